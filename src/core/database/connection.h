@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace SQLite {
+class Database;
+}
+
+// The full path of pos.db in the application folder.
+QString DB_PATH();
+
+// The one process-wide connection, opened on first use with SQLite's defaults
+// (rollback journal, foreign keys not enforced, no pragmas).
+SQLite::Database &db_connection();
+
+// Closes the process connection (before a restore replaces the file, or when tests move the
+// application folder). The next use opens it again. No session may be alive.
+void close_db_connection();

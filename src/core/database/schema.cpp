@@ -1,0 +1,75 @@
+#include "core/database/schema.h"
+
+#include "core/database/mapper.h"
+#include "core/database/rows.h"
+#include "core/database/session.h"
+
+namespace {
+
+template <class Row>
+TableDdl table_ddl()
+{
+    std::vector<std::string> lines;
+    std::vector<std::string> constraints;
+    for_each_column<Row>([&](const auto &c) {
+        std::string line = std::string(c.name) + " " + c.type;
+        if (c.flags & COL_NOT_NULL)
+            line += " NOT NULL";
+        lines.push_back(line);
+    });
+    for_each_column<Row>([&](const auto &c) {
+        if (c.flags & COL_PRIMARY_KEY)
+            constraints.push_back("PRIMARY KEY (" + std::string(c.name) + ")");
+    });
+    for_each_column<Row>([&](const auto &c) {
+        if (c.flags & COL_UNIQUE)
+            constraints.push_back("UNIQUE (" + std::string(c.name) + ")");
+    });
+    for_each_column<Row>([&](const auto &c) {
+        if (c.references)
+            constraints.push_back("FOREIGN KEY(" + std::string(c.name) + ") REFERENCES " +
+                                  c.references + " (id)");
+    });
+    lines.insert(lines.end(), constraints.begin(), constraints.end());
+
+    TableDdl ddl;
+    ddl.name = TableInfo<Row>::name;
+    ddl.create_table = "CREATE TABLE " + ddl.name + " (\n";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        ddl.create_table += "\t" + lines[i] + (i + 1 < lines.size() ? ", \n" : "\n");
+    ddl.create_table += ")";
+    for (const char *const *ix = TableInfo<Row>::indexes; *ix; ++ix)
+        ddl.create_indexes.emplace_back(*ix);
+    return ddl;
+}
+
+} // namespace
+
+std::vector<TableDdl> schema_ddl()
+{
+    // Referenced tables come before the tables that refer to them.
+    return {
+        table_ddl<Category>(),       table_ddl<Unit>(),          table_ddl<User>(),
+        table_ddl<Permission>(),     table_ddl<Supplier>(),      table_ddl<Customer>(),
+        table_ddl<StoreSettings>(),  table_ddl<Product>(),       table_ddl<VolumePricingTier>(),
+        table_ddl<UserPermission>(), table_ddl<PurchaseOrder>(), table_ddl<PurchaseOrderItem>(),
+        table_ddl<Shift>(),          table_ddl<Sale>(),          table_ddl<SaleItem>(),
+        table_ddl<Payment>(),        table_ddl<InventoryLedger>(), table_ddl<Return>(),
+        table_ddl<HeldSale>(),       table_ddl<HeldSaleItem>(),  table_ddl<PurchaseReturn>(),
+    };
+}
+
+void init_db()
+{
+    auto s = get_session();
+    for (const TableDdl &t : schema_ddl()) {
+        const auto exists = dbmap::scalar<int64_t>(
+            s, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", t.name);
+        if (exists)
+            continue;
+        s.exec(t.create_table);
+        for (const std::string &ix : t.create_indexes)
+            s.exec(ix);
+    }
+    s.commit();
+}

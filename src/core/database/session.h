@@ -1,0 +1,36 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <string>
+
+// A unit of work on pos.db. Writes execute at once inside the session's transaction, so a new
+// row has its id immediately; nothing is visible outside until commit(). Destroying a session
+// without committing discards what it wrote since its last commit. A session opened while
+// another is alive becomes a savepoint of it; sessions end in the reverse order of opening.
+// After commit() the session stays usable and its further writes form a new transaction.
+class Session final {
+public:
+    Session();
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    void commit();
+    void rollback();
+
+    SQLite::Database &db();
+    SQLite::Statement prepare(const std::string &sql);
+    int exec(const std::string &sql);
+    int64_t last_insert_id();
+
+private:
+    void begin();
+    int depth_;
+    std::string savepoint_;
+};
+
+// A new database session with the contract above.
+Session get_session();

@@ -1,0 +1,225 @@
+#include "support/app_fixture.h"
+
+#include "core/database/connection.h"
+#include "core/database/schema.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The expected schema, written out by hand: "column TYPE [NN] [PK] [U] [FK=table]".
+const std::map<std::string, std::vector<std::string>> EXPECTED = {
+    {"categories", {"id INTEGER NN PK", "name VARCHAR(100) NN U"}},
+    {"units", {"id INTEGER NN PK", "name VARCHAR(50) NN U", "code VARCHAR(10)"}},
+    {"products",
+     {"id INTEGER NN PK", "sku VARCHAR(50) NN U", "barcode VARCHAR(50)", "name VARCHAR(150) NN",
+      "category_id INTEGER FK=categories", "preferred_supplier_id INTEGER FK=suppliers",
+      "unit_id INTEGER FK=units", "cost_price FLOAT", "sale_price FLOAT NN", "tax_rate FLOAT",
+      "discount_percent FLOAT", "stock_qty FLOAT", "reorder_level FLOAT",
+      "image_path VARCHAR(255)", "is_active BOOLEAN"}},
+    {"volume_pricing_tiers",
+     {"id INTEGER NN PK", "product_id INTEGER NN FK=products", "min_qty FLOAT NN",
+      "unit_price FLOAT NN"}},
+    {"users",
+     {"id INTEGER NN PK", "name VARCHAR(100) NN", "role VARCHAR(20) NN",
+      "pin_hash VARCHAR(200) NN", "is_active BOOLEAN"}},
+    {"permissions",
+     {"id INTEGER NN PK", "code VARCHAR(50) NN U", "name VARCHAR(100) NN",
+      "description VARCHAR(255)"}},
+    {"user_permissions",
+     {"id INTEGER NN PK", "user_id INTEGER NN FK=users",
+      "permission_id INTEGER NN FK=permissions"}},
+    {"suppliers",
+     {"id INTEGER NN PK", "name VARCHAR(150) NN", "contact_person VARCHAR(100)",
+      "phone VARCHAR(30)", "email VARCHAR(100)", "address VARCHAR(255)", "is_active BOOLEAN"}},
+    {"customers",
+     {"id INTEGER NN PK", "name VARCHAR(150) NN", "phone VARCHAR(30)", "email VARCHAR(100)",
+      "address VARCHAR(255)", "is_active BOOLEAN"}},
+    {"store_settings",
+     {"id INTEGER NN PK", "address VARCHAR(255)", "city VARCHAR(100)", "country VARCHAR(100)",
+      "phone VARCHAR(30)", "email VARCHAR(100)", "website VARCHAR(150)",
+      "receipt_printer_name VARCHAR(255)", "theme_mode VARCHAR(10)",
+      "currency_country VARCHAR(100)", "currency_code VARCHAR(10)",
+      "currency_symbol VARCHAR(20)"}},
+    {"purchase_orders",
+     {"id INTEGER NN PK", "po_number VARCHAR(30) NN U", "supplier_id INTEGER NN FK=suppliers",
+      "status VARCHAR(20)", "order_date DATETIME", "expected_date DATETIME", "notes TEXT",
+      "created_by_id INTEGER FK=users", "created_at DATETIME"}},
+    {"purchase_order_items",
+     {"id INTEGER NN PK", "po_id INTEGER FK=purchase_orders", "product_id INTEGER FK=products",
+      "qty_ordered FLOAT NN", "unit_cost FLOAT NN", "qty_received FLOAT"}},
+    {"shifts",
+     {"id INTEGER NN PK", "cashier_id INTEGER FK=users", "opening_cash FLOAT",
+      "closing_cash FLOAT", "opened_at DATETIME", "closed_at DATETIME"}},
+    {"sales",
+     {"id INTEGER NN PK", "invoice_no VARCHAR(30) NN U", "cashier_id INTEGER FK=users",
+      "shift_id INTEGER FK=shifts", "subtotal FLOAT", "tax_total FLOAT", "discount_total FLOAT",
+      "grand_total FLOAT", "payment_status VARCHAR(20)", "customer_id INTEGER FK=customers",
+      "customer_name VARCHAR(100)", "notes TEXT", "created_at DATETIME"}},
+    {"sale_items",
+     {"id INTEGER NN PK", "sale_id INTEGER FK=sales", "product_id INTEGER FK=products",
+      "qty FLOAT NN", "unit_price FLOAT NN", "tax_amount FLOAT", "line_total FLOAT NN"}},
+    {"payments",
+     {"id INTEGER NN PK", "sale_id INTEGER FK=sales", "method VARCHAR(20) NN",
+      "amount FLOAT NN"}},
+    {"inventory_ledger",
+     {"id INTEGER NN PK", "product_id INTEGER FK=products", "change_qty FLOAT NN",
+      "reason VARCHAR(30) NN", "reference_id INTEGER", "notes TEXT", "created_at DATETIME"}},
+    {"returns",
+     {"id INTEGER NN PK", "sale_id INTEGER FK=sales", "sale_item_id INTEGER FK=sale_items",
+      "product_id INTEGER FK=products", "qty FLOAT NN", "reason VARCHAR(200)",
+      "restocked BOOLEAN", "created_by_id INTEGER FK=users", "created_at DATETIME"}},
+    {"held_sales",
+     {"id INTEGER NN PK", "cashier_id INTEGER FK=users", "label VARCHAR(100)",
+      "discount_total FLOAT", "created_at DATETIME"}},
+    {"held_sale_items",
+     {"id INTEGER NN PK", "held_sale_id INTEGER FK=held_sales",
+      "product_id INTEGER FK=products", "qty FLOAT NN"}},
+    {"purchase_returns",
+     {"id INTEGER NN PK", "supplier_id INTEGER NN FK=suppliers",
+      "product_id INTEGER NN FK=products", "po_id INTEGER FK=purchase_orders", "qty FLOAT NN",
+      "unit_cost FLOAT NN", "reason VARCHAR(255)", "created_by_id INTEGER FK=users",
+      "created_at DATETIME"}},
+};
+
+// Reads one table back from the file in the same notation as EXPECTED.
+std::vector<std::string> describe(SQLite::Database &db, const std::string &table)
+{
+    std::set<std::string> unique_cols;
+    SQLite::Statement il(db, "SELECT name, \"unique\", origin FROM pragma_index_list(?)");
+    il.bind(1, table);
+    while (il.executeStep()) {
+        if (il.getColumn(2).getString() != "u")
+            continue; // only table-level UNIQUE constraints count here
+        SQLite::Statement ii(db, "SELECT name FROM pragma_index_info(?)");
+        ii.bind(1, il.getColumn(0).getString());
+        while (ii.executeStep())
+            unique_cols.insert(ii.getColumn(0).getString());
+    }
+    std::map<std::string, std::string> fks;
+    SQLite::Statement fk(db, "SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?)");
+    fk.bind(1, table);
+    while (fk.executeStep()) {
+        EXPECT_EQ(fk.getColumn(2).getString(), "id");
+        fks[fk.getColumn(0).getString()] = fk.getColumn(1).getString();
+    }
+    std::vector<std::string> out;
+    SQLite::Statement ti(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)");
+    ti.bind(1, table);
+    while (ti.executeStep()) {
+        const std::string name = ti.getColumn(0).getString();
+        std::string d = name + " " + ti.getColumn(1).getString();
+        if (ti.getColumn(2).getInt())
+            d += " NN";
+        if (ti.getColumn(4).getInt())
+            d += " PK";
+        if (unique_cols.count(name))
+            d += " U";
+        if (fks.count(name))
+            d += " FK=" + fks[name];
+        EXPECT_TRUE(ti.getColumn(3).isNull()) << table << "." << name << " has a DEFAULT";
+        out.push_back(d);
+    }
+    return out;
+}
+
+std::string dump_master(SQLite::Database &db)
+{
+    std::ostringstream out;
+    SQLite::Statement st(db, "SELECT type, name, tbl_name, IFNULL(sql, '') FROM sqlite_master "
+                             "ORDER BY type, name");
+    while (st.executeStep())
+        out << st.getColumn(0).getString() << "|" << st.getColumn(1).getString() << "|"
+            << st.getColumn(2).getString() << "|" << st.getColumn(3).getString() << "\n";
+    return out.str();
+}
+
+} // namespace
+
+class SchemaTest : public AppDirTest {};
+
+TEST_F(SchemaTest, FreshFileHoldsEveryTableColumnForColumn)
+{
+    init_db();
+    auto &db = db_connection();
+    std::set<std::string> tables;
+    SQLite::Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (st.executeStep())
+        tables.insert(st.getColumn(0).getString());
+    EXPECT_EQ(tables.size(), 21u);
+    for (const auto &[table, columns] : EXPECTED) {
+        EXPECT_TRUE(tables.count(table)) << table;
+        EXPECT_EQ(describe(db, table), columns) << table;
+    }
+}
+
+TEST_F(SchemaTest, BarcodeHasAUniqueIndexAndNoConstraint)
+{
+    init_db();
+    auto &db = db_connection();
+    SQLite::Statement st(db, "SELECT name, \"unique\", origin FROM pragma_index_list('products')");
+    std::map<std::string, std::pair<int, std::string>> indexes;
+    while (st.executeStep())
+        indexes[st.getColumn(0).getString()] = {st.getColumn(1).getInt(),
+                                                st.getColumn(2).getString()};
+    ASSERT_TRUE(indexes.count("ix_products_barcode"));
+    EXPECT_EQ(indexes["ix_products_barcode"].first, 1);
+    EXPECT_EQ(indexes["ix_products_barcode"].second, "c"); // created by CREATE INDEX
+    SQLite::Statement cols(db, "SELECT name FROM pragma_index_info('ix_products_barcode')");
+    ASSERT_TRUE(cols.executeStep());
+    EXPECT_EQ(cols.getColumn(0).getString(), "barcode");
+    // The only other index is the automatic one of the sku constraint.
+    EXPECT_EQ(indexes.size(), 2u);
+}
+
+TEST_F(SchemaTest, NoAutoincrementAndNoOtherObjects)
+{
+    init_db();
+    auto &db = db_connection();
+    SQLite::Statement st(db, "SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%AUTOINCREMENT%' "
+                             "OR name = 'sqlite_sequence'");
+    ASSERT_TRUE(st.executeStep());
+    EXPECT_EQ(st.getColumn(0).getInt(), 0);
+    SQLite::Statement idx(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    std::vector<std::string> explicit_indexes;
+    while (idx.executeStep())
+        explicit_indexes.push_back(idx.getColumn(0).getString());
+    EXPECT_EQ(explicit_indexes, std::vector<std::string>{"ix_products_barcode"});
+}
+
+TEST_F(SchemaTest, SecondRunChangesNothingAndExistingTablesAreKept)
+{
+    init_db();
+    auto &db = db_connection();
+    // A table created by hand with other columns is left exactly as it is.
+    db.exec("DROP TABLE units");
+    db.exec("CREATE TABLE units (id INTEGER PRIMARY KEY, label TEXT)");
+    db.exec("INSERT INTO units (label) VALUES ('box')");
+    const std::string before = dump_master(db);
+    init_db();
+    EXPECT_EQ(dump_master(db), before);
+    SQLite::Statement st(db, "SELECT label FROM units");
+    ASSERT_TRUE(st.executeStep());
+    EXPECT_EQ(st.getColumn(0).getString(), "box");
+}
+
+TEST_F(SchemaTest, MissingTablesAreCreatedBesideExistingOnes)
+{
+    init_db();
+    db_connection().exec("DROP TABLE held_sale_items");
+    db_connection().exec("DROP TABLE products");
+    init_db();
+    auto &db = db_connection();
+    EXPECT_TRUE(db.tableExists("held_sale_items"));
+    EXPECT_TRUE(db.tableExists("products"));
+    SQLite::Statement st(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_products_barcode'");
+    ASSERT_TRUE(st.executeStep());
+    EXPECT_EQ(st.getColumn(0).getInt(), 1);
+}
