@@ -3,8 +3,11 @@
 #include "core/app_paths.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +16,12 @@ std::unique_ptr<SQLite::Database> &connection_slot()
 {
     static std::unique_ptr<SQLite::Database> db;
     return db;
+}
+
+std::map<std::string, std::unique_ptr<SQLite::Statement>> &statement_cache()
+{
+    static std::map<std::string, std::unique_ptr<SQLite::Statement>> cache;
+    return cache;
 }
 } // namespace
 
@@ -27,4 +36,19 @@ SQLite::Database &db_connection()
     return *slot;
 }
 
-void close_db_connection() { connection_slot().reset(); }
+SQLite::Statement &cached_statement(const char *sql)
+{
+    auto &slot = statement_cache()[sql];
+    if (!slot)
+        slot = std::make_unique<SQLite::Statement>(db_connection(), sql);
+    slot->reset();
+    slot->clearBindings();
+    return *slot;
+}
+
+void close_db_connection()
+{
+    // Statements must be finalised before their connection closes.
+    statement_cache().clear();
+    connection_slot().reset();
+}

@@ -4,6 +4,7 @@
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 // The full path of pos.db in the application folder.
@@ -12,6 +13,10 @@ QString DB_PATH();
 // The one process-wide connection, opened on first use with SQLite's defaults
 // (rollback journal, foreign keys not enforced, no pragmas).
 SQLite::Database &db_connection();
+
+// A prepared statement kept with the connection for hot, single-row reads, reset and with its
+// bindings cleared. It must not be used re-entrantly. Dropped when the connection closes.
+SQLite::Statement &cached_statement(const char *sql);
 
 // Closes the process connection (before a restore replaces the file, or when tests move the
 // application folder). The next use opens it again. No session may be alive.
