@@ -3,6 +3,29 @@
 #include "core/database/mapper.h"
 #include "core/pin_hash.h"
 
+#include <QPushButton>
+
+QPushButton *find_button(const QWidget *root, const QString &text)
+{
+    for (auto *b : root->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void press_pad(const QWidget *login_dialog, const QString &keys)
+{
+    for (QChar k : keys) {
+        const QString text = k == u'C' ? QStringLiteral("Clear")
+                             : k == u'E' ? QStringLiteral("Enter")
+                                         : QString(k);
+        QPushButton *b = find_button(login_dialog, text);
+        EXPECT_NE(b, nullptr) << text.toStdString();
+        if (b)
+            b->click();
+    }
+}
+
 User UiTest::make_user(const QString &name, const QString &role, const QStringList &codes,
                        const QString &pin)
 {

@@ -7,6 +7,15 @@
 
 #include <QStringList>
 
+class QPushButton;
+class QWidget;
+
+// The push button with exactly this caption among the widget's descendants, or nullptr.
+QPushButton *find_button(const QWidget *root, const QString &text);
+
+// Presses login pad keys: digits, 'C' for "Clear", 'E' for "Enter".
+void press_pad(const QWidget *login_dialog, const QString &keys);
+
 // A fresh database with the permission catalogue and a scripted prompter installed.
 class UiTest : public DbTest {
 protected:
