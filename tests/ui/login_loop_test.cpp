@@ -4,6 +4,8 @@
 #include "ui/login_dialog.h"
 #include "ui/login_loop.h"
 #include "ui/main_window.h"
+#include "ui/theme.h"
+#include "core/theme_prefs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,4 +89,29 @@ TEST_F(LoginLoopTest, ClosingTheMainWindowEndsTheProgram)
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_EQ(prompts.calls[0].kind, u"exec"_s);
     EXPECT_EQ(titles.size(), 1);
+}
+
+TEST_F(LoginLoopTest, StoredThemeIsAppliedBeforeTheLogin)
+{
+    struct Case {
+        QString stored; // empty: no settings row
+        const QString *sheet;
+    };
+    const Case cases[] = {
+        {QString(), &DARK_STYLESHEET},
+        {u"light"_s, &LIGHT_STYLESHEET},
+        {u"dark"_s, &DARK_STYLESHEET},
+    };
+    for (const Case &c : cases) {
+        if (!c.stored.isEmpty())
+            set_theme_mode(c.stored);
+        QString applied;
+        prompts.dialogs.push_back([&applied](QDialog &d) {
+            applied = qApp->styleSheet();
+            d.reject();
+        });
+        EXPECT_EQ(run_application(false), 0);
+        EXPECT_EQ(applied, *c.sheet) << c.stored.toStdString();
+    }
+    qApp->setStyleSheet(QString());
 }
