@@ -362,6 +362,22 @@ TEST_F(InventoryProductsTest, DeactivateSwitchesTheProductOffAtOnce)
         [&](const auto &c) { EXPECT_EQ(after.*(c.member), p.*(c.member)) << c.name; });
     EXPECT_EQ(table_row(w->products_table(), 0).last(), u"No"_s);
     EXPECT_TRUE(prompts.calls.empty()); // no question, no message
+
+    // A write the database refuses is reported and leaves the product as it was.
+    const Product other = insert_product(u"D2"_s, u"Kept"_s);
+    {
+        auto s = get_session();
+        s.exec("CREATE TRIGGER keep_products BEFORE UPDATE ON products "
+               "BEGIN SELECT RAISE(ABORT, 'products are locked'); END");
+        s.commit();
+    }
+    w->load_products();
+    select_row_of(w->products_table(), u"D2"_s);
+    button(products_tab(*w), u"Deactivate Selected"_s)->click();
+    EXPECT_EQ(prompts.last().kind, u"critical"_s);
+    EXPECT_EQ(prompts.last().title, u"Error"_s);
+    EXPECT_EQ(prompts.last().text, u"Could not deactivate product: products are locked"_s);
+    EXPECT_EQ(load_product(other.id).is_active, true);
 }
 
 TEST_F(InventoryProductsTest, ProductsTableListsEveryProductByName)
