@@ -3,6 +3,11 @@
 #include "core/database/mapper.h"
 #include "core/database/session.h"
 
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace catalogue {
@@ -42,11 +47,17 @@ QString column_text(const SQLite::Statement &st, int i)
     return out;
 }
 
-OptText column_opt_text(const SQLite::Statement &st, int i)
+QString raw_text(sqlite3_stmt *st, int i)
 {
-    OptText out;
-    dbmap::read_value(st.getColumn(i), out);
-    return out;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString();
+}
+
+OptText raw_opt_text(sqlite3_stmt *st, int i)
+{
+    if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        return std::nullopt;
+    return raw_text(st, i);
 }
 
 void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> &tiers)
@@ -59,31 +70,51 @@ void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> 
 
 } // namespace
 
-std::vector<ProductListRow> list_products()
+void for_each_product(const std::function<void(const ProductListRow &)> &visit)
 {
     auto s = get_session();
-    auto st = s.prepare(
-        "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
-        "p.discount_percent, p.stock_qty, p.is_active "
-        "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-        "ORDER BY p.name, p.id");
-    std::vector<ProductListRow> rows;
-    while (st.executeStep()) {
-        ProductListRow r;
-        r.id = st.getColumn(0).getInt64();
-        r.sku = column_text(st, 1);
-        r.barcode = column_opt_text(st, 2);
-        r.name = column_text(st, 3);
-        r.category_name = column_opt_text(st, 4);
+    // Read through SQLite's own interface: this list can hold 100,000 rows, and the wrapper's
+    // per-column objects would cost more than the query itself.
+    sqlite3 *db = s.db().getHandle();
+    sqlite3_stmt *raw = nullptr;
+    const char *sql = "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
+                      "p.discount_percent, p.stock_qty, p.is_active "
+                      "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+                      "ORDER BY p.name, p.id";
+    if (const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr); rc != SQLITE_OK)
+        throw SQLite::Exception(db, rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
+    ProductListRow r;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        r.id = sqlite3_column_int64(raw, 0);
+        r.sku = raw_text(raw, 1);
+        r.barcode = raw_opt_text(raw, 2);
+        r.name = raw_text(raw, 3);
+        r.category_name = raw_opt_text(raw, 4);
         // A null number reads as 0, which is how such a value is shown.
-        r.cost_price = st.getColumn(5).getDouble();
-        r.sale_price = st.getColumn(6).getDouble();
-        r.discount_percent = st.getColumn(7).getDouble();
-        r.stock_qty = st.getColumn(8).getDouble();
-        r.is_active = st.getColumn(9).getInt64() != 0;
-        rows.push_back(std::move(r));
+        r.cost_price = sqlite3_column_double(raw, 5);
+        r.sale_price = sqlite3_column_double(raw, 6);
+        r.discount_percent = sqlite3_column_double(raw, 7);
+        r.stock_qty = sqlite3_column_double(raw, 8);
+        r.is_active = sqlite3_column_int64(raw, 9) != 0;
+        visit(r);
     }
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db, rc);
+}
+
+std::vector<ProductListRow> list_products()
+{
+    std::vector<ProductListRow> rows;
+    for_each_product([&](const ProductListRow &r) { rows.push_back(r); });
     return rows;
+}
+
+int64_t count_products()
+{
+    auto s = get_session();
+    return dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM products").value_or(0);
 }
 
 std::vector<LowStockRow> list_low_stock()

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,8 +37,13 @@ struct ProductListRow {
     bool is_active = false;
 };
 
-// Every product, active or not, by name.
+// Every product, active or not, by name, in one query. The visitor form hands each row over as
+// it is read, so a list of 100,000 products is never held twice; the row lives only during the
+// call.
+void for_each_product(const std::function<void(const ProductListRow &)> &visit);
 std::vector<ProductListRow> list_products();
+// How many products there are, active or not (to size a list before it is read).
+int64_t count_products();
 
 struct LowStockRow {
     int64_t id = 0;

@@ -94,23 +94,22 @@ QWidget *InventoryWindow::build_products_tab()
 
 void InventoryWindow::load_products()
 {
-    const auto products = catalogue::list_products();
     // The symbol is read once per load: fmt_money would read it for every cell.
     const QString symbol = get_currency_symbol();
     RecordRows rows(products_model_->columnCount());
-    rows.reserve(static_cast<qsizetype>(products.size()), 80);
-    for (const auto &p : products) {
+    rows.reserve(catalogue::count_products(), 80);
+    catalogue::for_each_product([&](const catalogue::ProductListRow &p) {
         rows.add_row(p.id)
             .add(p.sku)
-            .add(p.barcode.value_or(QString()))
+            .add(p.barcode ? QStringView(*p.barcode) : QStringView())
             .add(p.name)
-            .add(p.category_name.value_or(QString()))
-            .add(symbol + fmt_amount(p.cost_price))
-            .add(symbol + fmt_amount(p.sale_price))
+            .add(p.category_name ? QStringView(*p.category_name) : QStringView())
+            .add({symbol, fmt_amount(p.cost_price)})
+            .add({symbol, fmt_amount(p.sale_price)})
             .add(fmt_general(p.discount_percent))
             .add(fmt_general(p.stock_qty))
-            .add(p.is_active ? u"Yes"_s : u"No"_s);
-    }
+            .add(p.is_active ? u"Yes" : u"No");
+    });
     products_model_->set_rows(std::move(rows));
 }
 

@@ -28,13 +28,16 @@ RecordRows &RecordRows::add_row(int64_t id)
     return *this;
 }
 
-RecordRows &RecordRows::add(QStringView text)
+RecordRows &RecordRows::add(QStringView text) { return add({text}); }
+
+RecordRows &RecordRows::add(std::initializer_list<QStringView> parts)
 {
     if (ids_.empty())
         throw std::logic_error("RecordRows::add: no row was started");
     if (ends_.size() >= ids_.size() * static_cast<std::size_t>(columns_))
         throw std::logic_error("RecordRows::add: more cells than columns");
-    text_.append(text);
+    for (QStringView part : parts)
+        text_.append(part);
     ends_.push_back(text_.size());
     return *this;
 }

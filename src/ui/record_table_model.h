@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     // Appends the next cell's text to the current row. Throws std::logic_error when there is no
     // current row or the row already has all its cells.
     RecordRows &add(QStringView text);
+    // The same for a cell made of several parts ({symbol, amount}), without joining them first.
+    RecordRows &add(std::initializer_list<QStringView> parts);
 
     int columns() const { return columns_; }
     qsizetype size() const { return static_cast<qsizetype>(ids_.size()); }
