@@ -446,6 +446,13 @@ TEST_F(InventoryProductsTest, ButtonsFollowThePermissions)
         EXPECT_EQ(button_captions(*w.tabs()->widget(1)), c.categories) << n;
         EXPECT_EQ(button_captions(*w.tabs()->widget(2)), c.units) << n;
         EXPECT_EQ(button_captions(*w.tabs()->widget(3)), QStringList{u"Refresh"_s}) << n;
+        // The title and the units hint are there for everyone.
+        QStringList labels;
+        for (auto *label : w.findChildren<QLabel *>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(u"Inventory"_s));
+        EXPECT_TRUE(labels.contains(u"Units describe how a product is measured or sold, e.g. "
+                                    u"Piece (pc), Kilogram (kg), Box (bx), Dozen (dz)."_s));
     }
     EXPECT_TRUE(prompts.calls.empty());
 }

@@ -52,7 +52,7 @@ inline QStringList form_labels(QWidget &dialog)
     return out;
 }
 
-// The visible-by-construction buttons under a widget with this caption.
+// The button under a widget with this caption (absent buttons are never created).
 inline QPushButton *button(QWidget &parent, const QString &caption)
 {
     for (auto *b : parent.findChildren<QPushButton *>())
