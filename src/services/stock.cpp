@@ -1,0 +1,27 @@
+#include "services/stock.h"
+
+#include "core/database/mapper.h"
+#include "core/database/session.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace stock {
+
+void record_adjustment(int64_t product_id, double change_qty, const QString &notes)
+{
+    auto s = get_session();
+    auto st = s.prepare("UPDATE products SET stock_qty = COALESCE(stock_qty, 0) + ? WHERE id = ?");
+    dbmap::bind_all(st, change_qty, product_id);
+    if (st.exec() != 1)
+        throw std::runtime_error("no product with id " + std::to_string(product_id));
+    InventoryLedger entry;
+    entry.product_id = product_id;
+    entry.change_qty = change_qty;
+    entry.reason = ADJUSTMENT_REASON;
+    entry.notes = notes.isEmpty() ? DEFAULT_ADJUSTMENT_NOTES : notes;
+    dbmap::insert(s, entry);
+    s.commit();
+}
+
+} // namespace stock

@@ -1,0 +1,182 @@
+#include "ui/inventory_window.h"
+
+#include "core/currency.h"
+#include "core/database/session.h"
+#include "core/formatting.h"
+#include "core/permissions.h"
+#include "services/catalogue.h"
+#include "ui/action.h"
+#include "ui/product_dialog.h"
+#include "ui/prompter.h"
+#include "ui/record_table_model.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString MISSING_DATA_TITLE = u"Missing Data"_s;
+const QString MISSING_DATA_TEXT = u"SKU and Name are required."_s;
+
+bool lacks_required(const QVariantMap &data)
+{
+    return data.value(u"sku"_s).toString().isEmpty() ||
+           data.value(u"name"_s).toString().isEmpty();
+}
+
+QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+InventoryWindow::InventoryWindow(const User &user, QWidget *parent)
+    : QWidget(parent), user_(user),
+      can_manage_(user_has_permission(user, u"inventory.manage"_s)),
+      can_adjust_(user_has_permission(user, u"inventory.adjust"_s))
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(u"Inventory"_s);
+    title->setStyleSheet(u"font-size: 20px; font-weight: bold;"_s);
+    layout->addWidget(title);
+
+    tabs_ = new QTabWidget;
+    tabs_->addTab(build_products_tab(), u"Products"_s);
+    tabs_->addTab(build_categories_tab(), u"Categories"_s);
+    tabs_->addTab(build_units_tab(), u"Units & Types"_s);
+    tabs_->addTab(build_low_stock_tab(), u"Low Stock"_s);
+    layout->addWidget(tabs_);
+}
+
+QPushButton *InventoryWindow::add_action_button(QBoxLayout *row, const QString &caption,
+                                                const char *context,
+                                                void (InventoryWindow::*action)())
+{
+    auto *button = new QPushButton(caption);
+    connect(button, &QPushButton::clicked, this,
+            guarded(context, [this, action] { (this->*action)(); }));
+    row->addWidget(button);
+    return button;
+}
+
+QWidget *InventoryWindow::build_products_tab()
+{
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    auto *buttons = new QHBoxLayout;
+    if (can_manage_) {
+        add_action_button(buttons, u"Add Product"_s, "add product", &InventoryWindow::add_product);
+        add_action_button(buttons, u"Edit Selected"_s, "edit product",
+                          &InventoryWindow::edit_product);
+        add_action_button(buttons, u"Deactivate Selected"_s, "deactivate product",
+                          &InventoryWindow::deactivate_product);
+    }
+    if (can_adjust_)
+        add_action_button(buttons, u"Adjust Stock"_s, "adjust stock",
+                          &InventoryWindow::adjust_stock);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    products_model_ = new RecordTableModel({u"SKU"_s, u"Barcode"_s, u"Name"_s, u"Category"_s,
+                                            u"Cost"_s, u"Price"_s, u"Disc %"_s, u"Stock"_s,
+                                            u"Active"_s},
+                                           this);
+    products_table_ = make_record_view(products_model_);
+    stretch_columns(products_table_, {2});
+    layout->addWidget(products_table_);
+    load_products();
+    return tab;
+}
+
+void InventoryWindow::load_products()
+{
+    // The symbol is read once per load: fmt_money would read it for every cell.
+    const QString symbol = get_currency_symbol();
+    RecordRows rows(products_model_->columnCount());
+    rows.reserve(catalogue::count_products(), 80);
+    catalogue::for_each_product([&](const catalogue::ProductListRow &p) {
+        rows.add_row(p.id)
+            .add(p.sku)
+            .add(p.barcode ? QStringView(*p.barcode) : QStringView())
+            .add(p.name)
+            .add(p.category_name ? QStringView(*p.category_name) : QStringView())
+            .add({symbol, fmt_amount(p.cost_price)})
+            .add({symbol, fmt_amount(p.sale_price)})
+            .add(fmt_general(p.discount_percent))
+            .add(fmt_general(p.stock_qty))
+            .add(p.is_active ? u"Yes" : u"No");
+    });
+    products_model_->set_rows(std::move(rows));
+}
+
+std::optional<int64_t> InventoryWindow::selected_product_id() const
+{
+    return current_record_id(*products_table_);
+}
+
+void InventoryWindow::add_product()
+{
+    ProductDialog dialog(this);
+    if (prompter().exec(dialog) != QDialog::Accepted)
+        return;
+    const QVariantMap data = dialog.get_data();
+    if (lacks_required(data)) {
+        prompter().warning(this, MISSING_DATA_TITLE, MISSING_DATA_TEXT);
+        return;
+    }
+    try {
+        catalogue::create_product(data, dialog.get_tiers());
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s, u"Could not save product: %1"_s.arg(error_text(e)));
+    }
+    load_products();
+}
+
+void InventoryWindow::edit_product()
+{
+    const auto id = selected_product_id();
+    if (!id)
+        return;
+    {
+        // The session stays open while the editor is shown; what it wrote is discarded unless
+        // save_product commits.
+        auto session = get_session();
+        auto product = catalogue::find_product(session, *id);
+        if (!product)
+            return;
+        ProductDialog dialog(this, product, catalogue::product_tiers(session, *id));
+        if (prompter().exec(dialog) == QDialog::Accepted) {
+            const QVariantMap data = dialog.get_data();
+            if (lacks_required(data)) {
+                prompter().warning(this, MISSING_DATA_TITLE, MISSING_DATA_TEXT);
+                return;
+            }
+            try {
+                catalogue::save_product(session, *product, data, dialog.get_tiers());
+            } catch (const std::exception &e) {
+                session.rollback();
+                prompter().critical(this, u"Error"_s,
+                                    u"Could not update product: %1"_s.arg(error_text(e)));
+            }
+        }
+    }
+    load_products();
+}
+
+void InventoryWindow::deactivate_product()
+{
+    const auto id = selected_product_id();
+    if (!id)
+        return;
+    try {
+        catalogue::deactivate_product(*id);
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s,
+                            u"Could not deactivate product: %1"_s.arg(error_text(e)));
+    }
+    load_products();
+}

@@ -1,0 +1,165 @@
+#include "ui/record_table_model.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <stdexcept>
+
+RecordRows::RecordRows(int columns) : columns_(columns < 0 ? 0 : columns) {}
+
+void RecordRows::reserve(qsizetype rows, qsizetype chars_per_row)
+{
+    ids_.reserve(static_cast<std::size_t>(rows));
+    ends_.reserve(static_cast<std::size_t>(rows * columns_));
+    text_.reserve(rows * chars_per_row);
+}
+
+void RecordRows::pad_current_row()
+{
+    while (ends_.size() < ids_.size() * static_cast<std::size_t>(columns_))
+        ends_.push_back(text_.size());
+}
+
+RecordRows &RecordRows::add_row(int64_t id)
+{
+    pad_current_row();
+    ids_.push_back(id);
+    return *this;
+}
+
+RecordRows &RecordRows::add(QStringView text) { return add({text}); }
+
+RecordRows &RecordRows::add(std::initializer_list<QStringView> parts)
+{
+    if (ids_.empty())
+        throw std::logic_error("RecordRows::add: no row was started");
+    if (ends_.size() >= ids_.size() * static_cast<std::size_t>(columns_))
+        throw std::logic_error("RecordRows::add: more cells than columns");
+    for (QStringView part : parts)
+        text_.append(part);
+    ends_.push_back(text_.size());
+    return *this;
+}
+
+RecordTableModel::RecordTableModel(QStringList headers, QObject *parent)
+    : QAbstractTableModel(parent), headers_(std::move(headers)),
+      rows_(static_cast<int>(headers_.size())), alignments_(headers_.size())
+{
+}
+
+void RecordTableModel::set_rows(RecordRows rows)
+{
+    if (rows.columns() != columnCount())
+        throw std::logic_error("RecordTableModel::set_rows: column count differs");
+    rows.pad_current_row();
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void RecordTableModel::clear() { set_rows(RecordRows(columnCount())); }
+
+void RecordTableModel::set_column_alignment(int column, Qt::Alignment alignment)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    alignments_[static_cast<std::size_t>(column)] = alignment;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column),
+                           {Qt::TextAlignmentRole});
+}
+
+int64_t RecordTableModel::record_id(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return 0;
+    return rows_.ids_[static_cast<std::size_t>(row)];
+}
+
+QString RecordTableModel::text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const std::size_t cell =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(rows_.columns_) +
+        static_cast<std::size_t>(column);
+    const qsizetype start = cell == 0 ? 0 : rows_.ends_[cell - 1];
+    return rows_.text_.mid(start, rows_.ends_[cell] - start);
+}
+
+int RecordTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int RecordTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant RecordTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case RECORD_ID_ROLE:
+        if (index.column() == 0)
+            return QVariant::fromValue<qlonglong>(record_id(index.row()));
+        return {};
+    case Qt::TextAlignmentRole:
+        if (const auto &a = alignments_[static_cast<std::size_t>(index.column())])
+            return QVariant::fromValue(a->toInt());
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnCount())
+        return headers_[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags RecordTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QTableView *make_record_view(RecordTableModel *model, QWidget *parent)
+{
+    auto *view = new QTableView(parent);
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSortingEnabled(false);
+    // Rows share one height, so the view never measures 100,000 rows one by one.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    return view;
+}
+
+void stretch_columns(QTableView *view, std::initializer_list<int> columns)
+{
+    for (int c : columns)
+        view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+}
+
+std::optional<int64_t> current_record_id(const QAbstractItemView &view)
+{
+    const QModelIndex current = view.currentIndex();
+    if (!current.isValid() || !view.model())
+        return std::nullopt;
+    const QVariant id =
+        view.model()->index(current.row(), 0).data(RecordTableModel::RECORD_ID_ROLE);
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toLongLong();
+}

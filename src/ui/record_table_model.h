@@ -1,0 +1,102 @@
+#pragma once
+
+// The one table model behind every list of records (products, units, customers, orders, report
+// rows), shown in a plain QTableView.
+//
+// How a screen uses it:
+//   1. Build the view once: `model = new RecordTableModel({u"SKU"_s, u"Name"_s}, this);`
+//      `table = make_record_view(model, this);` (read-only, whole-row selection, no sorting).
+//   2. Load with ONE query per list, never a query per row: append each record to a
+//      RecordRows buffer (`rows.add_row(id).add(sku).add(name);`), then `model->set_rows(...)`,
+//      which replaces every row in a single model reset.
+//   3. Actions act on the record of the view's current row: `current_record_id(*table)` gives
+//      its id, or nullopt when no row is current (the action then does nothing).
+//
+// Each row's record id is item data under RECORD_ID_ROLE (1000) on its first cell. Texts are
+// kept packed in one string, so 100,000 rows cost no allocation per cell; a cell's text is cut
+// out only when the view asks for it.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+class QAbstractItemView;
+class QTableView;
+class QWidget;
+
+// Rows of display texts being prepared for a RecordTableModel.
+class RecordRows final {
+public:
+    explicit RecordRows(int columns);
+
+    // Optional: room for this many rows of about this many characters each.
+    void reserve(qsizetype rows, qsizetype chars_per_row = 64);
+
+    // Starts the next row, for the record with this id; its cells follow, left to right.
+    // Cells not given before the next row starts are empty.
+    RecordRows &add_row(int64_t id);
+    // Appends the next cell's text to the current row. Throws std::logic_error when there is no
+    // current row or the row already has all its cells.
+    RecordRows &add(QStringView text);
+    // The same for a cell made of several parts ({symbol, amount}), without joining them first.
+    RecordRows &add(std::initializer_list<QStringView> parts);
+
+    int columns() const { return columns_; }
+    qsizetype size() const { return static_cast<qsizetype>(ids_.size()); }
+
+private:
+    friend class RecordTableModel;
+    void pad_current_row();
+
+    int columns_;
+    std::vector<int64_t> ids_;
+    QString text_;                 // every cell's text, back to back
+    std::vector<qsizetype> ends_;  // end offset in text_ of each cell, row by row
+};
+
+class RecordTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int RECORD_ID_ROLE = 1000;
+
+    explicit RecordTableModel(QStringList headers, QObject *parent = nullptr);
+
+    // Replaces every row in one model reset. The buffer must have this model's column count.
+    void set_rows(RecordRows rows);
+    void clear();
+
+    // Alignment of every cell of a column (Qt's default when never set).
+    void set_column_alignment(int column, Qt::Alignment alignment);
+
+    int64_t record_id(int row) const;
+    QString text(int row, int column) const;
+    QStringList headers() const { return headers_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QStringList headers_;
+    RecordRows rows_;
+    std::vector<std::optional<Qt::Alignment>> alignments_;
+};
+
+// A read-only QTableView over the model: whole-row single selection, no editing, no header
+// sorting, default column widths.
+QTableView *make_record_view(RecordTableModel *model, QWidget *parent = nullptr);
+
+// Makes these columns of the view share the spare width.
+void stretch_columns(QTableView *view, std::initializer_list<int> columns);
+
+// The record id of the view's current row (RECORD_ID_ROLE on its first cell); nullopt when no
+// row is current or the row carries no id.
+std::optional<int64_t> current_record_id(const QAbstractItemView &view);

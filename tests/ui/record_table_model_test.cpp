@@ -1,0 +1,98 @@
+#include "ui/record_table_model.h"
+
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+RecordRows three_rows()
+{
+    RecordRows rows(3);
+    rows.add_row(7).add(u"A-1"_s).add(u"Äpfel €"_s).add(u"1.5"_s);
+    rows.add_row(3).add(u"B-2"_s); // cells left out are empty
+    rows.add_row(9).add(QString()).add(u"x"_s).add(u"y"_s);
+    return rows;
+}
+} // namespace
+
+TEST(RecordTableModel, HoldsTextsAndTheRecordIdOnTheFirstCell)
+{
+    RecordTableModel model({u"SKU"_s, u"Name"_s, u"Stock"_s});
+    model.set_rows(three_rows());
+
+    ASSERT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), u"Name"_s);
+    const std::vector<std::vector<QString>> expected = {
+        {u"A-1"_s, u"Äpfel €"_s, u"1.5"_s}, {u"B-2"_s, {}, {}}, {{}, u"x"_s, u"y"_s}};
+    const std::vector<int64_t> ids = {7, 3, 9};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(model.index(r, 0).data(RecordTableModel::RECORD_ID_ROLE).toLongLong(), ids[r]);
+        EXPECT_EQ(model.record_id(r), ids[r]);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(model.index(r, c).data().toString(), expected[r][c]) << r << "," << c;
+            EXPECT_EQ(model.text(r, c), expected[r][c]);
+            EXPECT_FALSE(model.flags(model.index(r, c)) & Qt::ItemIsEditable);
+        }
+        // Only the first cell carries the id.
+        EXPECT_FALSE(model.index(r, 1).data(RecordTableModel::RECORD_ID_ROLE).isValid());
+    }
+    EXPECT_FALSE(model.index(0, 2).data(Qt::TextAlignmentRole).isValid());
+    model.set_column_alignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(model.index(1, 2).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+TEST(RecordTableModel, ReplacingRowsIsOneResetAndMisuseIsRefused)
+{
+    RecordTableModel model({u"Name"_s, u"Code"_s});
+    QSignalSpy about(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    RecordRows many(2);
+    many.reserve(5000, 8);
+    for (int i = 0; i < 5000; ++i)
+        many.add_row(i + 1).add(QString::number(i)).add(u"c"_s);
+    model.set_rows(std::move(many));
+    EXPECT_EQ(model.rowCount(), 5000);
+    EXPECT_EQ(model.text(4999, 0), u"4999"_s);
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(about.count(), 2);
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(inserted.count(), 0);
+
+    RecordRows rows(2);
+    EXPECT_THROW(rows.add(u"no row yet"_s), std::logic_error);
+    rows.add_row(1).add(u"a"_s).add(u"b"_s);
+    EXPECT_THROW(rows.add(u"third"_s), std::logic_error);
+    EXPECT_THROW(model.set_rows(RecordRows(3)), std::logic_error);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(RecordTableModel, CurrentRecordIdFollowsTheViewsCurrentRow)
+{
+    auto *model = new RecordTableModel({u"SKU"_s, u"Name"_s, u"Stock"_s});
+    std::unique_ptr<QTableView> view(make_record_view(model));
+    model->setParent(view.get());
+    model->set_rows(three_rows());
+
+    EXPECT_EQ(current_record_id(*view), std::nullopt);
+    view->setCurrentIndex(model->index(1, 2)); // any cell of the row will do
+    EXPECT_EQ(current_record_id(*view), 3);
+    view->setCurrentIndex(model->index(2, 0));
+    EXPECT_EQ(current_record_id(*view), 9);
+    // A reload leaves no current row, so actions then do nothing.
+    model->set_rows(three_rows());
+    EXPECT_EQ(current_record_id(*view), std::nullopt);
+
+    EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(view->isSortingEnabled());
+}
