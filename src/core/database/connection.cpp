@@ -12,16 +12,31 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-std::unique_ptr<SQLite::Database> &connection_slot()
+// The connection and its cached statements live together, so that the statements are always
+// finalised before the connection closes, also at program exit.
+struct Connection {
+    std::unique_ptr<SQLite::Database> db;
+    std::map<std::string, std::unique_ptr<SQLite::Statement>> statements;
+
+    ~Connection() { close(); }
+    void close()
+    {
+        statements.clear();
+        db.reset();
+    }
+};
+
+Connection &connection()
 {
-    static std::unique_ptr<SQLite::Database> db;
-    return db;
+    static Connection c;
+    return c;
 }
+
+std::unique_ptr<SQLite::Database> &connection_slot() { return connection().db; }
 
 std::map<std::string, std::unique_ptr<SQLite::Statement>> &statement_cache()
 {
-    static std::map<std::string, std::unique_ptr<SQLite::Statement>> cache;
-    return cache;
+    return connection().statements;
 }
 } // namespace
 
@@ -46,9 +61,4 @@ SQLite::Statement &cached_statement(const char *sql)
     return *slot;
 }
 
-void close_db_connection()
-{
-    // Statements must be finalised before their connection closes.
-    statement_cache().clear();
-    connection_slot().reset();
-}
+void close_db_connection() { connection().close(); }
