@@ -1,5 +1,7 @@
 #include "ui/screen_entries.h"
 
+#include "ui/sale_window.h"
+
 using namespace Qt::StringLiterals;
 
 // Sidebar order: Sale (POS), Returns, Inventory, Barcode Stickers, Suppliers, Customers,
@@ -7,6 +9,10 @@ using namespace Qt::StringLiterals;
 const QList<ScreenEntry> &screen_entries()
 {
     static const QList<ScreenEntry> entries = {
+        {u"Sale (POS)"_s, u"sales.create"_s,
+         [](const User &user, const SidebarToggle &toggle) -> QWidget * {
+             return new SaleWindow(user, toggle);
+         }},
     };
     return entries;
 }
