@@ -36,6 +36,7 @@ CartPanel::CartPanel(QWidget *parent)
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setWordWrap(true);
+    table_->verticalHeader()->hide();
     layout->addWidget(table_, 2);
 
     auto *actions = new QHBoxLayout;
@@ -53,7 +54,7 @@ CartPanel::CartPanel(QWidget *parent)
 
     auto *payable_row = new QHBoxLayout;
     auto *payable_caption = new QLabel(u"Total Payable"_s, this);
-    payable_caption->setStyleSheet(u"font-size: 12pt; font-weight: 700; color: #f1f5f9;"_s);
+    set_headline_style(payable_caption, u"font-size: 12pt; font-weight: 700; color: %1;"_s);
     total_payable_ = new QLabel(this);
     total_payable_->setObjectName(u"totalPayableValue"_s);
     payable_row->addWidget(payable_caption);

@@ -1,6 +1,7 @@
 #include "ui/product_tile.h"
 
 #include "core/formatting.h"
+#include "ui/sale_widgets.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -42,7 +43,9 @@ ProductTile::ProductTile(QWidget *parent)
     auto *name_row = new QHBoxLayout;
     name_->setWordWrap(true);
     name_->setMaximumHeight(40);
-    name_->setStyleSheet(u"font-weight: 700; font-size: 10.5pt; color: #f1f5f9;"_s);
+    name_->setAlignment(Qt::AlignLeft |
+                        Qt::AlignTop); // a name too long for two lines loses its end
+    set_headline_style(name_, u"font-weight: 700; font-size: 10.5pt; color: %1;"_s);
     name_row->addWidget(name_, 1);
     bulk_->setToolTip(u"Volume pricing available for this item"_s);
     bulk_->setStyleSheet(u"background-color: #b45309; color: white; font-size: 7.5pt; "
@@ -53,7 +56,7 @@ ProductTile::ProductTile(QWidget *parent)
 
     layout->addStretch(1);
     layout->addWidget(stock_);
-    price_->setStyleSheet(u"color: #f1f5f9; font-size: 9.5pt; font-weight: 700;"_s);
+    set_headline_style(price_, u"color: %1; font-size: 9.5pt; font-weight: 700;"_s);
     layout->addWidget(price_);
     discount_->setStyleSheet(u"color: #16a34a; font-size: 9pt; font-weight: 600;"_s);
     discount_->hide();

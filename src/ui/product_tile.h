@@ -29,6 +29,13 @@ public:
 
     static constexpr int PICTURE_SIZE = 60;
 
+    const QLabel *picture_label() const { return picture_; }
+    const QLabel *name_label() const { return name_; }
+    const QLabel *bulk_label() const { return bulk_; }
+    const QLabel *stock_label() const { return stock_; }
+    const QLabel *price_label() const { return price_; }
+    const QLabel *discount_label() const { return discount_; }
+
 Q_SIGNALS:
     void clicked(qint64 product_id);
 

@@ -44,7 +44,7 @@ SaleTopBar::SaleTopBar(QWidget *parent)
 
     auto *store = block(row, 1);
     auto *store_name = new QLabel(get_store_name(), this);
-    store_name->setStyleSheet(u"font-size: 15px; font-weight: 800; color: #f1f5f9;"_s);
+    set_headline_style(store_name, u"font-size: 15px; font-weight: 800; color: %1;"_s);
     store->addWidget(store_name);
     const QString address = store_address_line(load_store_settings());
     if (!address.isEmpty()) {
