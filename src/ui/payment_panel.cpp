@@ -70,7 +70,10 @@ QWidget *PaymentPanel::build_column_a()
     paid_amount_input_ = new QLineEdit(u"0"_s, column);
     // Typing, the keypad and reading the amount all use a full stop, whatever the locale.
     auto *validator = new QDoubleValidator(0, 100000000, 2, paid_amount_input_);
-    validator->setLocale(QLocale::c());
+    QLocale full_stop = QLocale::c();
+    // Without this the validator takes "12,5" as a grouped number, which then reads as 0.
+    full_stop.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    validator->setLocale(full_stop);
     paid_amount_input_->setValidator(validator);
     paid_amount_input_->setStyleSheet(u"font-size: 18px; font-weight: 700; padding: 10px;"_s);
     v->addWidget(paid_amount_input_);
