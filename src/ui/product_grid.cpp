@@ -141,10 +141,12 @@ void ProductGrid::bind_visible()
         pool_[k]->hide();
 }
 
-void ProductGrid::resizeEvent(QResizeEvent *event)
+bool ProductGrid::viewportEvent(QEvent *event)
 {
-    QScrollArea::resizeEvent(event);
-    relayout();
+    const bool handled = QScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        relayout();
+    return handled;
 }
 
 void ProductGrid::scrollContentsBy(int, int)

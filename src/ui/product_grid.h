@@ -40,7 +40,8 @@ Q_SIGNALS:
     void product_clicked(qint64 product_id);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // Lays the tiles out again whenever the viewport changes size, a scroll bar appearing too.
+    bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent *event) override;
 

@@ -199,3 +199,18 @@ TEST_F(ProductGridTest, TileShowsPictureBadgeStockPriceAndDiscount)
     EXPECT_EQ(grid.visible_tiles()[1]->bulk_label()->toolTip(),
               u"Volume pricing available for this item"_s);
 }
+
+TEST_F(ProductGridTest, TilesStayInsideTheViewportWhenAScrollBarAppears)
+{
+    add_items(60);
+    show_grid(600, 400);
+    grid.set_rows(grid_rows(std::nullopt, u"Item 000"_s), 3); // one row: no scroll bar
+    ASSERT_FALSE(grid.verticalScrollBar()->isVisible());
+    grid.set_rows(grid_rows(std::nullopt, {}), 3);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid.verticalScrollBar()->isVisible());
+    ASSERT_LT(grid.viewport()->width(), 600);
+    for (const ProductTile *t : grid.visible_tiles())
+        EXPECT_LE(t->geometry().right(), grid.viewport()->width() - 1);
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+}
