@@ -45,6 +45,7 @@ TEST_F(SaleWindowTest, ScanningAddsByBarcodeOrSkuAndAlwaysEmptiesTheField)
         SCOPED_TRACE(step.typed.toStdString());
         EXPECT_EQ(quantities(), step.quantities);
         EXPECT_TRUE(window->top_bar()->barcode_input()->text().isEmpty());
+        EXPECT_EQ(window->focusWidget(), window->top_bar()->barcode_input());
         if (step.warning_title.isEmpty()) {
             EXPECT_EQ(prompts.calls.size(), before);
         } else {
