@@ -1,6 +1,7 @@
 #include "ui/screen_entries.h"
 
 #include "ui/inventory_window.h"
+#include "ui/sale_window.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,6 +10,10 @@ using namespace Qt::StringLiterals;
 const QList<ScreenEntry> &screen_entries()
 {
     static const QList<ScreenEntry> entries = {
+        {u"Sale (POS)"_s, u"sales.create"_s,
+         [](const User &user, const SidebarToggle &toggle) -> QWidget * {
+             return new SaleWindow(user, toggle);
+         }},
         {u"Inventory"_s, u"inventory.view"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {
              return new InventoryWindow(user);

@@ -1,0 +1,56 @@
+#pragma once
+
+// The register's reads: categories for the category panel, the product grid's rows, products by
+// id or by scanned code with their volume tiers, and the running invoice count.
+
+#include "core/database/rows.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// One product of the grid's result, in grid order. The tile's details are read only for the
+// products in view (grid_product_details), so a search over a large catalogue stays light.
+struct GridRow {
+    int64_t id = 0;
+    bool has_image_path = false;
+};
+
+// What one product tile shows.
+struct GridProduct {
+    int64_t id = 0;
+    QString name;
+    double sale_price = 0.0;
+    double discount_percent = 0.0;
+    double stock_qty = 0.0;
+    double reorder_level = 0.0;
+    QString image_path; // empty when the product has none
+    bool has_tiers = false;
+};
+
+// A product row with its volume tiers in creation order.
+struct ProductWithTiers {
+    Product product;
+    std::vector<VolumePricingTier> tiers;
+};
+
+// Every category ordered by name (plain byte order).
+std::vector<Category> categories_by_name();
+
+// The active products of a category (or of all categories), whose name contains the search
+// text ignoring the case of A-Z ("%" and "_" typed in it act as wildcards), ordered by name.
+std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString &search_text);
+
+// The tile details of these products (any that still exist), in no particular order.
+std::vector<GridProduct> grid_product_details(const std::vector<int64_t> &ids);
+
+// The product with this id, active or not; nullopt when it does not exist.
+std::optional<ProductWithTiers> find_product_with_tiers(int64_t id);
+
+// The first product whose barcode or SKU equals the code exactly (case-sensitive), active or not.
+std::optional<ProductWithTiers> find_product_by_code(const QString &code);
+
+// The number of recorded sales plus one: the cashier's running count, not an invoice number.
+int64_t next_invoice_count();

@@ -1,0 +1,312 @@
+#include "ui/payment_panel.h"
+
+#include "core/formatting.h"
+#include "core/pricing.h"
+#include "services/customers.h"
+#include "ui/action.h"
+#include "ui/prompter.h"
+#include "ui/sale_widgets.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const QString WALK_IN = u"Walk-in Customer"_s;
+// Item data of the add-new entry: text, so it can never equal a customer id.
+const QString ADD_NEW_MARKER = u"add-new-customer"_s;
+
+bool is_customer_id(const QVariant &data)
+{
+    return data.typeId() == QMetaType::LongLong;
+}
+
+QPushButton *make_button(const QString &text, const QString &style, const QString &tooltip,
+                         QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setStyleSheet(style);
+    button->setToolTip(tooltip);
+    return button;
+}
+} // namespace
+
+PaymentPanel::PaymentPanel(bool can_discount, bool can_void, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(u"salePaymentPanel"_s);
+    setMinimumHeight(250);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(20);
+    layout->addWidget(build_column_a(), 2);
+    layout->addWidget(build_column_b(), 1);
+    layout->addWidget(build_column_c(), 2);
+    layout->addWidget(build_column_d(can_discount, can_void), 3);
+
+    _load_customers_into_combo();
+    connect(customer_combo_, &QComboBox::currentIndexChanged, this,
+            guarded("customer picker", [this] { _on_customer_combo_changed(); }));
+}
+
+QWidget *PaymentPanel::build_column_a()
+{
+    auto *column = new QWidget(this);
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(make_caption(u"Paid Amount (type or click keypad)"_s, column));
+
+    paid_amount_input_ = new QLineEdit(u"0"_s, column);
+    // Typing, the keypad and reading the amount all use a full stop, whatever the locale.
+    auto *validator = new QDoubleValidator(0, 100000000, 2, paid_amount_input_);
+    QLocale full_stop = QLocale::c();
+    // Without this the validator takes "12,5" as a grouped number, which then reads as 0.
+    full_stop.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    validator->setLocale(full_stop);
+    paid_amount_input_->setValidator(validator);
+    paid_amount_input_->setStyleSheet(u"font-size: 18px; font-weight: 700; padding: 10px;"_s);
+    v->addWidget(paid_amount_input_);
+
+    auto *figures = new QHBoxLayout;
+    const auto add_figure = [&](const QString &caption, const QString &colour) {
+        auto *block = new QVBoxLayout;
+        block->addWidget(make_caption(caption, column));
+        auto *value = new QLabel(column);
+        value->setStyleSheet(u"font-size: 14px; font-weight: 700; color: %1;"_s.arg(colour));
+        block->addWidget(value);
+        figures->addLayout(block);
+        return value;
+    };
+    due_ = add_figure(u"Due Amount"_s, u"#f87171"_s);
+    change_ = add_figure(u"Change Amount"_s, u"#4ade80"_s);
+    v->addLayout(figures);
+
+    v->addWidget(make_caption(u"Customer"_s, column));
+    customer_combo_ = new QComboBox(column);
+    v->addWidget(customer_combo_);
+    v->addWidget(make_caption(u"Pay By"_s, column));
+    pay_by_combo_ = new QComboBox(column);
+    pay_by_combo_->addItems({u"Cash"_s, u"Card"_s, u"Other"_s});
+    v->addWidget(pay_by_combo_);
+    v->addWidget(make_caption(u"Comment (optional)"_s, column));
+    comment_input_ = new QLineEdit(column);
+    v->addWidget(comment_input_);
+    v->addStretch(1);
+    return column;
+}
+
+QWidget *PaymentPanel::build_column_b()
+{
+    auto *column = new QWidget(this);
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(make_caption(u"Quick Cash"_s, column));
+    for (int amount : QUICK_CASH) {
+        auto *button = new QPushButton(QString::number(amount), column);
+        button->setObjectName(u"denomButton"_s);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this,
+                guarded("quick cash", [this, amount] { add_quick_cash(amount); }));
+        quick_cash_.insert(amount, button);
+        v->addWidget(button);
+    }
+    v->addStretch(1);
+    return column;
+}
+
+QWidget *PaymentPanel::build_column_c()
+{
+    auto *column = new QWidget(this);
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(make_caption(u"Keypad"_s, column));
+    auto *grid = new QGridLayout;
+    grid->setSpacing(6);
+    const QString keys[] = {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s,
+                            u"7"_s, u"8"_s, u"9"_s, u"."_s, u"0"_s, u"C"_s};
+    const auto add_key = [&](const QString &label, const QString &key) {
+        auto *button = new QPushButton(label, column);
+        button->setObjectName(u"keypadButton"_s);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this,
+                guarded("keypad", [this, key] { on_keypad(key); }));
+        keypad_.insert(key, button);
+        return button;
+    };
+    for (int i = 0; i < 12; ++i)
+        grid->addWidget(add_key(keys[i], keys[i]), i / 3, i % 3);
+    keypad_.value(u"C"_s)->setToolTip(u"Clear"_s);
+    v->addLayout(grid);
+    v->addWidget(add_key(u"\u232B Back"_s, u"Back"_s));
+    v->addStretch(1);
+    return column;
+}
+
+QWidget *PaymentPanel::build_column_d(bool can_discount, bool can_void)
+{
+    auto *column = new QWidget(this);
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    total_payable_ = new QLabel(column);
+    total_payable_->setObjectName(u"totalPayableValue"_s);
+    total_payable_->setWordWrap(true);
+    v->addWidget(total_payable_);
+
+    auto *discount_row = new QHBoxLayout;
+    discount_row->addWidget(make_caption(u"Overall Disc %"_s, column));
+    overall_discount_input_ = new QDoubleSpinBox(column);
+    overall_discount_input_->setRange(0, 100);
+    overall_discount_input_->setDecimals(2);
+    overall_discount_input_->setSingleStep(1);
+    overall_discount_input_->setEnabled(can_discount);
+    discount_row->addWidget(overall_discount_input_);
+    v->addLayout(discount_row);
+
+    discount_applied_ = new QLabel(column);
+    discount_applied_->setStyleSheet(u"color: #8b95a3; font-size: 9pt;"_s);
+    v->addWidget(discount_applied_);
+    v->addStretch(1);
+
+    auto *row1 = new QHBoxLayout;
+    row1->setSpacing(6);
+    cash_ = make_button(u"Cash"_s, u"background-color: #16a34a;"_s,
+                        u"Set Pay By = Cash and fill exact amount due"_s, column);
+    save_ = make_button(u"Save"_s, u"background-color: #6b7280;"_s,
+                        u"Hold this sale for later (Only Save)"_s, column);
+    clear_ = make_button(u"Clear"_s, u"background-color: #ef4444;"_s, u"Clear Cart"_s, column);
+    clear_->setEnabled(can_void);
+    row1->addWidget(cash_);
+    row1->addWidget(save_);
+    row1->addWidget(clear_);
+    v->addLayout(row1);
+
+    auto *row2 = new QHBoxLayout;
+    row2->setSpacing(6);
+    complete_ = make_button(u"Complete (F9)"_s, u"background-color: #dc2626; padding: 12px;"_s,
+                            u"Complete and Preview receipt \u2014 shortcut: F9"_s, column);
+    print_ = make_button(u"Print (Ctrl+\u21B5)"_s, u"background-color: #6b7280; padding: 12px;"_s,
+                         u"Print + Enter \u2014 finalize immediately"_s, column);
+    row2->addWidget(complete_);
+    row2->addWidget(print_);
+    v->addLayout(row2);
+
+    split_ = make_button(u"Split Payment"_s, u"background-color: #2f6fed;"_s,
+                         u"Pay with multiple tenders (e.g. part cash, part card)"_s, column);
+    v->addWidget(split_);
+    return column;
+}
+
+QPushButton *PaymentPanel::keypad_button(const QString &key) const
+{
+    return keypad_.value(key);
+}
+QPushButton *PaymentPanel::quick_cash_button(int amount) const
+{
+    return quick_cash_.value(amount);
+}
+
+void PaymentPanel::on_keypad(const QString &key)
+{
+    QString text = paid_amount_input_->text();
+    if (text.isEmpty())
+        text = u"0"_s;
+    if (key == u"C"_s) {
+        text = u"0"_s;
+    } else if (key == u"Back"_s) {
+        text.chop(1);
+        if (text.isEmpty())
+            text = u"0"_s;
+    } else if (key == u"."_s) {
+        if (!text.contains(u'.'))
+            text += u'.';
+    } else if (text == u"0"_s) {
+        text = key;
+    } else {
+        text += key;
+    }
+    // Written past the validator on purpose: the keypad may give more than two decimals.
+    paid_amount_input_->setText(text);
+    paid_amount_input_->setFocus();
+}
+
+void PaymentPanel::add_quick_cash(double amount)
+{
+    set_paid_amount(paid_amount_value(paid_amount_input_->text()) + amount);
+    paid_amount_input_->setFocus();
+}
+
+void PaymentPanel::set_paid_amount(double amount)
+{
+    paid_amount_input_->setText(fmt_general(amount));
+}
+
+void PaymentPanel::_load_customers_into_combo(std::optional<int64_t> customer_id)
+{
+    if (!customer_id) {
+        const QVariant current = customer_combo_->currentData();
+        if (is_customer_id(current))
+            customer_id = current.toLongLong();
+    }
+    const QSignalBlocker quiet(customer_combo_);
+    customer_combo_->clear();
+    customer_combo_->addItem(WALK_IN);
+    for (const Customer &c : active_customers_by_name())
+        customer_combo_->addItem(c.name, QVariant::fromValue<qlonglong>(c.id));
+    customer_combo_->addItem(u"+ Add New Customer\u2026"_s, ADD_NEW_MARKER);
+    int index = 0;
+    if (customer_id) {
+        const int found = customer_combo_->findData(QVariant::fromValue<qlonglong>(*customer_id));
+        if (found >= 0)
+            index = found;
+    }
+    customer_combo_->setCurrentIndex(index);
+}
+
+void PaymentPanel::_on_customer_combo_changed()
+{
+    if (customer_combo_->currentData() != QVariant(ADD_NEW_MARKER))
+        return;
+    const auto name = prompter().get_text(this, u"Add New Customer"_s, u"Customer name:"_s);
+    if (!name || name->trimmed().isEmpty()) {
+        _load_customers_into_combo(); // the add-new entry is no customer: back to walk-in
+        return;
+    }
+    const auto phone = prompter().get_text(this, u"Add New Customer"_s, u"Phone (optional):"_s);
+    const int64_t id = add_customer(*name, phone.value_or(QString()));
+    _load_customers_into_combo(id);
+}
+
+void PaymentPanel::select_walk_in()
+{
+    const QSignalBlocker quiet(customer_combo_);
+    customer_combo_->setCurrentIndex(0);
+}
+
+CustomerChoice PaymentPanel::_current_customer() const
+{
+    const QVariant data = customer_combo_->currentData();
+    if (!is_customer_id(data))
+        return {std::nullopt, WALK_IN};
+    return {data.toLongLong(), customer_combo_->currentText()};
+}
+
+void PaymentPanel::show_figures(double total_payable, double overall_discount_amount, double due,
+                                double change)
+{
+    total_payable_->setText(u"Total Payable: "_s + fmt_money(total_payable));
+    discount_applied_->setText(u"Discount Applied: "_s + fmt_money(overall_discount_amount));
+    due_->setText(fmt_money(due));
+    change_->setText(fmt_money(change));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFrame>
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+// The sale screen's top bar: menu and theme buttons, store name and address, search, date,
+// barcode field and "Held Sales". The sale screen connects its widgets.
+class SaleTopBar final : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit SaleTopBar(QWidget *parent = nullptr);
+
+    // Shows the button that switches away from the stored mode.
+    void show_theme(const QString &stored_mode);
+
+    QPushButton *menu_button() const { return menu_; }
+    QPushButton *theme_button() const { return theme_; }
+    QLineEdit *search_input() const { return search_; }
+    QDateEdit *date_input() const { return date_; }
+    QLineEdit *barcode_input() const { return barcode_; }
+    QPushButton *held_sales_button() const { return held_sales_; }
+
+private:
+    QPushButton *menu_;
+    QPushButton *theme_;
+    QLineEdit *search_;
+    QDateEdit *date_;
+    QLineEdit *barcode_;
+    QPushButton *held_sales_;
+};

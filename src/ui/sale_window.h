@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/database/rows.h"
+#include "core/pricing.h"
+#include "services/register_lookup.h"
+#include "ui/payment_panel.h"
+#include "ui/screen_entries.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class CartPanel;
+class ProductGrid;
+class QShortcut;
+class QTimer;
+class SaleCategoryPanel;
+class SaleTopBar;
+
+// The register: category panel, product grid, payment panel and cart with its totals. The cart
+// lives only in this screen; holding the sale is the only way to keep it.
+class SaleWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    SaleWindow(const User &user, const SidebarToggle &toggle_sidebar, QWidget *parent = nullptr);
+    ~SaleWindow() override;
+
+    // Categories and the grid.
+    void load_categories();
+    void set_active_category(std::optional<int64_t> category_id);
+    void populate_grid();
+    void on_search_changed(const QString &text);
+
+    // Filling the cart.
+    void on_barcode_scanned();
+    void add_product_id_to_cart(int64_t product_id);
+    void refresh_all();
+    void refresh_totals_only();
+    void edit_selected_qty();
+    void remove_selected_line();
+    void void_cart();
+
+    void toggle_theme();
+    void quick_set_cash();
+    void on_overall_discount_changed(double pct);
+    void hold_sale();
+    void resume_sale();
+
+    // What checkout reads and resets.
+    const User &user() const { return user_; }
+    const std::vector<CartLine> &cart() const { return cart_; }
+    double overall_discount_pct() const { return overall_discount_pct_; }
+    CartTotals _compute_totals() const;
+    QString paid_text() const;
+    double _paid_amount_value() const;
+    QString pay_by_method() const; // "Cash", "Card" or "Other"
+    QString comment() const;
+    CustomerChoice _current_customer() const;
+    // Back to the start state for the next customer; the pay-by method stays.
+    void _finish_and_reset();
+
+    SaleTopBar *top_bar() const { return top_bar_; }
+    SaleCategoryPanel *category_panel() const { return category_panel_; }
+    ProductGrid *product_grid() const { return grid_; }
+    PaymentPanel *payment_panel() const { return payment_; }
+    CartPanel *cart_panel() const { return cart_panel_; }
+    // F9 and Ctrl+Return, for the checkout actions.
+    QShortcut *complete_shortcut() const { return complete_shortcut_; }
+    QShortcut *print_shortcut() const { return print_shortcut_; }
+
+    std::optional<int64_t> active_category_id() const { return active_category_id_; }
+    const QString &search_text() const { return search_text_; }
+    int grid_columns() const { return grid_columns_; }
+    const QTimer *reflow_timer() const { return reflow_timer_; }
+    // Recounts the grid's columns from its viewport width; run by the reflow timer.
+    void reflow_grid();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _add_product_to_cart(const ProductWithTiers &product);
+    void _set_overall_discount(double pct);
+    void connect_actions();
+
+    User user_;
+    SidebarToggle toggle_sidebar_;
+    bool can_void_;
+    std::vector<CartLine> cart_;
+    double overall_discount_pct_ = 0.0;
+    std::optional<int64_t> active_category_id_;
+    QString search_text_;
+    int grid_columns_ = 3;
+
+    SaleTopBar *top_bar_;
+    SaleCategoryPanel *category_panel_;
+    ProductGrid *grid_;
+    PaymentPanel *payment_;
+    CartPanel *cart_panel_;
+    QTimer *reflow_timer_;
+    QShortcut *complete_shortcut_;
+    QShortcut *print_shortcut_;
+};

@@ -1,0 +1,138 @@
+#include "services/held_sales.h"
+#include "services/register_lookup.h"
+#include "services/sale_test_data.h"
+
+#include "support/app_fixture.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class SaleLookup : public DbTest
+{
+};
+
+std::vector<QString> names_of(const std::vector<GridRow> &rows)
+{
+    std::vector<int64_t> ids;
+    for (const GridRow &r : rows)
+        ids.push_back(r.id);
+    std::vector<QString> out;
+    auto details = grid_product_details(ids);
+    for (int64_t id : ids) {
+        auto it = std::find_if(details.begin(), details.end(),
+                               [&](const GridProduct &p) { return p.id == id; });
+        out.push_back(it == details.end() ? u"?"_s : it->name);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SaleLookup, CodeLookupIsExactAndCaseSensitiveOverBarcodeAndSku)
+{
+    add_product({.name = u"Tea"_s, .barcode = u"890001"_s, .sku = u"TEA-1"_s});
+    add_product(
+        {.name = u"Old Soap"_s, .barcode = u"890002"_s, .active = false, .sku = u"SOAP-9"_s});
+    const struct {
+        QString code;
+        QString found; // empty: no product
+    } cases[] = {
+        {u"890001"_s, u"Tea"_s},
+        {u"TEA-1"_s, u"Tea"_s},
+        {u"tea-1"_s, {}},
+        {u"89000"_s, {}},
+        {u"890002"_s, u"Old Soap"_s},
+        {u"SOAP-9"_s, u"Old Soap"_s},
+        {u"%"_s, {}},
+        {u"' OR 1=1 --"_s, {}},
+    };
+    for (const auto &c : cases) {
+        const auto p = find_product_by_code(c.code);
+        EXPECT_EQ(p ? p->product.name : QString(), c.found) << c.code.toStdString();
+    }
+}
+
+TEST_F(SaleLookup, ProductReadsCarryTiersInCreationOrder)
+{
+    const int64_t id = add_product({.name = u"Rice"_s, .tiers = {{10, 9}, {5, 9.5}, {10, 8.5}}});
+    const auto p = find_product_with_tiers(id);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->tiers.size(), 3u);
+    EXPECT_EQ(p->tiers[0].unit_price, 9);
+    EXPECT_EQ(p->tiers[2].unit_price, 8.5);
+    EXPECT_FALSE(find_product_with_tiers(id + 100));
+}
+
+TEST_F(SaleLookup, GridRowsFilterAndOrderByName)
+{
+    const int64_t drinks = add_category(u"Drinks"_s);
+    add_product({.name = u"apple juice"_s, .category_id = drinks});
+    add_product({.name = u"Zebra Cola"_s, .category_id = drinks});
+    add_product({.name = u"Apple Pie"_s});
+    add_product({.name = u"Banana 50% off"_s});
+    add_product({.name = u"Apple Cider"_s, .active = false, .category_id = drinks});
+    const struct {
+        std::optional<int64_t> category;
+        QString search;
+        std::vector<QString> names;
+    } cases[] = {
+        // Byte order: capitals first; inactive products never appear.
+        {std::nullopt,
+         {},
+         {u"Apple Pie"_s, u"Banana 50% off"_s, u"Zebra Cola"_s, u"apple juice"_s}},
+        {drinks, {}, {u"Zebra Cola"_s, u"apple juice"_s}},
+        {drinks, u"%"_s, {u"Zebra Cola"_s, u"apple juice"_s}},
+        {std::nullopt, u"APPLE"_s, {u"Apple Pie"_s, u"apple juice"_s}},
+        {std::nullopt, u"a_a"_s, {u"Banana 50% off"_s}},
+        {std::nullopt, u"50%"_s, {u"Banana 50% off"_s}},
+        {std::nullopt, u"' OR 1=1 --"_s, {}},
+        {drinks, u"pie"_s, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(names_of(grid_rows(c.category, c.search)), c.names) << c.search.toStdString();
+}
+
+TEST_F(SaleLookup, GridDetailsShowWhatATileNeeds)
+{
+    const int64_t plain = add_product({.name = u"Plain"_s, .price = 2.5});
+    const int64_t bulk = add_product(
+        {.name = u"Bulk"_s, .discount = 5, .image_path = u"/nowhere/x.png"_s, .tiers = {{10, 2}}});
+    const auto rows = grid_rows(std::nullopt, {});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].has_image_path); // "Bulk" sorts first
+    EXPECT_FALSE(rows[1].has_image_path);
+    auto details = grid_product_details({plain, bulk, 999});
+    ASSERT_EQ(details.size(), 2u);
+    std::sort(details.begin(), details.end(),
+              [](const GridProduct &a, const GridProduct &b) { return a.id < b.id; });
+    EXPECT_EQ(details[0].sale_price, 2.5);
+    EXPECT_FALSE(details[0].has_tiers);
+    EXPECT_TRUE(details[0].image_path.isEmpty());
+    EXPECT_TRUE(details[1].has_tiers);
+    EXPECT_EQ(details[1].discount_percent, 5);
+    EXPECT_EQ(details[1].image_path, u"/nowhere/x.png"_s);
+}
+
+TEST_F(SaleLookup, NextInvoiceCountsEverySale)
+{
+    EXPECT_EQ(next_invoice_count(), 1);
+    auto s = get_session();
+    for (const char *no : {"INV-1", "INV-2"}) {
+        Sale sale;
+        sale.invoice_no = QString::fromLatin1(no);
+        dbmap::insert(s, sale);
+    }
+    s.commit();
+    EXPECT_EQ(next_invoice_count(), 3);
+}
+
+TEST(HeldAtText, ShowsStoredTimeToTheMinute)
+{
+    EXPECT_EQ(held_at_text(u"2025-03-14 09:30:05.123456"_s), u"2025-03-14 09:30"_s);
+    EXPECT_EQ(held_at_text(u"2025-03-14 21:07:00"_s), u"2025-03-14 21:07"_s);
+    EXPECT_EQ(held_at_text(u"yesterday"_s), u"yesterday"_s);
+}

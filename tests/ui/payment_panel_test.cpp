@@ -1,0 +1,236 @@
+#include "sale_screen_fixture.h"
+
+#include "core/database/mapper.h"
+
+#include <QLocale>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class PaymentPanelTest : public SaleScreenTest
+{
+protected:
+    PaymentPanel &panel() { return *window->payment_panel(); }
+    QString paid() { return panel().paid_amount_input()->text(); }
+    void set_paid(const QString &text) { panel().paid_amount_input()->setText(text); }
+
+    int64_t add_customer_row(const QString &name, bool active = true)
+    {
+        auto s = get_session();
+        Customer c;
+        c.name = name;
+        c.is_active = active;
+        dbmap::insert(s, c);
+        s.commit();
+        return c.id;
+    }
+
+    QStringList picker_entries()
+    {
+        QStringList out;
+        for (int i = 0; i < panel().customer_combo()->count(); ++i)
+            out << panel().customer_combo()->itemText(i);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PaymentPanelTest, KeypadEditsThePaidTextAndKeepsTheFocusThere)
+{
+    open();
+    const struct {
+        QString start;
+        QStringList keys;
+        QString result;
+    } cases[] = {
+        {u"0"_s, {u"5"_s}, u"5"_s},
+        {u"0"_s, {u"."_s}, u"0."_s},
+        {u"5"_s, {u"Back"_s}, u"0"_s},
+        {u"12.5"_s, {u"C"_s}, u"0"_s},
+        {u"3."_s, {u"."_s}, u"3."_s},
+        {u""_s, {u"7"_s}, u"7"_s},
+        {u""_s, {u"Back"_s}, u"0"_s},
+        {u"12"_s, {u"3"_s, u"."_s, u"4"_s, u"5"_s, u"6"_s}, u"123.456"_s},
+        {u"0"_s, {u"0"_s, u"0"_s, u"1"_s}, u"1"_s},
+    };
+    for (const auto &c : cases) {
+        set_paid(c.start);
+        window->top_bar()->search_input()->setFocus();
+        for (const QString &key : c.keys) {
+            QPushButton *button = panel().keypad_button(key);
+            ASSERT_TRUE(button) << key.toStdString();
+            EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        EXPECT_EQ(paid(), c.result)
+            << c.start.toStdString() << " " << c.keys.join(u' ').toStdString();
+        EXPECT_EQ(window->focusWidget(), panel().paid_amount_input());
+    }
+    EXPECT_EQ(panel().keypad_button(u"Back"_s)->text(), u"\u232B Back"_s);
+    EXPECT_EQ(panel().keypad_button(u"C"_s)->toolTip(), u"Clear"_s);
+}
+
+TEST_F(PaymentPanelTest, QuickCashAddsToThePaidAmount)
+{
+    add_product({.name = u"Pen"_s, .barcode = u"P"_s, .price = 10});
+    open();
+    scan(u"P"_s);
+    const struct {
+        QString start;
+        std::vector<int> notes;
+        QString result;
+        QString change;
+    } cases[] = {
+        {u""_s, {50}, u"50"_s, u"Rs. 40.00"_s},
+        {u"0.5"_s, {50}, u"50.5"_s, u"Rs. 40.50"_s},
+        {u"3"_s, {2}, u"5"_s, u"Rs. 0.00"_s},
+        {u"abc"_s, {5}, u"5"_s, u"Rs. 0.00"_s},
+        {u"999999"_s, {1}, u"1e+06"_s, u"Rs. 999,990.00"_s},
+        {u"1e+06"_s, {100}, u"1.0001e+06"_s, u"Rs. 1,000,090.00"_s},
+        {u"0"_s, {1, 2, 5, 10, 20, 50, 100}, u"188"_s, u"Rs. 178.00"_s},
+    };
+    for (const auto &c : cases) {
+        set_paid(c.start);
+        for (int note : c.notes)
+            QTest::mouseClick(panel().quick_cash_button(note), Qt::LeftButton);
+        EXPECT_EQ(paid(), c.result) << c.start.toStdString();
+        EXPECT_EQ(panel().change_value()->text(), c.change) << c.start.toStdString();
+        EXPECT_EQ(window->focusWidget(), panel().paid_amount_input());
+    }
+}
+
+TEST_F(PaymentPanelTest, CashButtonWritesTheTotalInSixDigits)
+{
+    const struct {
+        double price;
+        QString written;
+        QString due;
+    } cases[] = {
+        {925.29, u"925.29"_s, u"Rs. 0.00"_s},
+        {23456.78, u"23456.8"_s, u"Rs. 0.00"_s},
+        {234567.89, u"234568"_s, u"Rs. 0.00"_s},
+        {23456.74, u"23456.7"_s, u"Rs. 0.04"_s},
+    };
+    for (const auto &c : cases) {
+        const QString code = u"C%1"_s.arg(c.price);
+        add_product({.name = code, .barcode = code, .price = c.price});
+        open();
+        scan(code);
+        panel().pay_by_combo()->setCurrentText(u"Card"_s);
+        QTest::mouseClick(panel().cash_button(), Qt::LeftButton);
+        EXPECT_EQ(paid(), c.written);
+        EXPECT_EQ(window->pay_by_method(), u"Cash"_s);
+        EXPECT_EQ(panel().due_value()->text(), c.due);
+        window.reset();
+    }
+}
+
+TEST_F(PaymentPanelTest, TypedAmountsUseAFullStopWhateverTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    open();
+    const struct {
+        QString typed;
+        QString shown;
+        double value;
+    } cases[] = {
+        {u"12.5"_s, u"12.5"_s, 12.5},  {u"12,5"_s, u"125"_s, 125}, // the comma is refused
+        {u"1.234"_s, u"1.23"_s, 1.23}, // two decimals at most when typed
+        {u"-4"_s, u"4"_s, 4},          {u"x7"_s, u"7"_s, 7},
+    };
+    for (const auto &c : cases) {
+        type_paid(c.typed);
+        EXPECT_EQ(paid(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(window->_paid_amount_value(), c.value);
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(PaymentPanelTest, CustomerPickerListsActiveCustomersAndAddsNewOnes)
+{
+    add_customer_row(u"zed"_s);
+    add_customer_row(u"Bob"_s);
+    add_customer_row(u"Carl"_s, false);
+    open();
+    EXPECT_EQ(picker_entries(), (QStringList{u"Walk-in Customer"_s, u"Bob"_s, u"zed"_s,
+                                             u"+ Add New Customer\u2026"_s}));
+    QComboBox *picker = panel().customer_combo();
+    const int add_new = picker->count() - 1;
+
+    // Cancelled or blank names go back to the walk-in customer; nothing is stored.
+    for (const std::optional<QString> &answer :
+         {std::optional<QString>(), std::optional(u"   "_s)}) {
+        prompts.texts.push_back(answer);
+        picker->setCurrentIndex(add_new);
+        EXPECT_EQ(picker->currentIndex(), 0);
+        EXPECT_EQ(window->_current_customer().name, u"Walk-in Customer"_s);
+        EXPECT_FALSE(window->_current_customer().id);
+    }
+    EXPECT_EQ(prompts.of_kind(u"get_text"_s).size(), 2u);
+    EXPECT_EQ(prompts.last().title, u"Add New Customer"_s);
+    EXPECT_EQ(prompts.last().text, u"Customer name:"_s);
+
+    prompts.texts.push_back(u"  Anna  "_s);
+    prompts.texts.push_back(u" 0300 1234567 "_s);
+    picker->setCurrentIndex(picker->count() - 1);
+    EXPECT_EQ(prompts.last().text, u"Phone (optional):"_s);
+    EXPECT_EQ(picker_entries(), (QStringList{u"Walk-in Customer"_s, u"Anna"_s, u"Bob"_s, u"zed"_s,
+                                             u"+ Add New Customer\u2026"_s}));
+    const CustomerChoice chosen = window->_current_customer();
+    ASSERT_TRUE(chosen.id);
+    EXPECT_EQ(chosen.name, u"Anna"_s);
+
+    prompts.texts.push_back(u"Dan"_s);
+    prompts.texts.push_back(std::nullopt); // no phone
+    picker->setCurrentIndex(picker->count() - 1);
+    EXPECT_EQ(window->_current_customer().name, u"Dan"_s);
+
+    auto s = get_session();
+    const auto anna = dbmap::find<Customer>(s, *chosen.id);
+    ASSERT_TRUE(anna);
+    EXPECT_EQ(anna->phone, u"0300 1234567"_s);
+    EXPECT_EQ(anna->is_active, true);
+    EXPECT_FALSE(anna->email);
+    const auto dan = dbmap::select<Customer>(s, "WHERE name = ?", u"Dan"_s);
+    ASSERT_EQ(dan.size(), 1u);
+    EXPECT_FALSE(dan[0].phone);
+    EXPECT_TRUE(prompts.all_used());
+}
+
+TEST_F(PaymentPanelTest, ButtonsAndStartState)
+{
+    open();
+    PaymentPanel &p = panel();
+    const struct {
+        QPushButton *button;
+        QString text;
+        QString tooltip;
+    } buttons[] = {
+        {p.cash_button(), u"Cash"_s, u"Set Pay By = Cash and fill exact amount due"_s},
+        {p.save_button(), u"Save"_s, u"Hold this sale for later (Only Save)"_s},
+        {p.clear_button(), u"Clear"_s, u"Clear Cart"_s},
+        {p.complete_button(), u"Complete (F9)"_s,
+         u"Complete and Preview receipt \u2014 shortcut: F9"_s},
+        {p.print_button(), u"Print (Ctrl+\u21B5)"_s,
+         u"Print + Enter \u2014 finalize immediately"_s},
+        {p.split_button(), u"Split Payment"_s,
+         u"Pay with multiple tenders (e.g. part cash, part card)"_s},
+    };
+    for (const auto &b : buttons) {
+        EXPECT_EQ(b.button->text(), b.text);
+        EXPECT_EQ(b.button->toolTip(), b.tooltip);
+    }
+    EXPECT_EQ(paid(), u"0"_s);
+    EXPECT_EQ(window->pay_by_method(), u"Cash"_s);
+    EXPECT_EQ(p.pay_by_combo()->count(), 3);
+    EXPECT_EQ(p.overall_discount_input()->maximum(), 100.0);
+    EXPECT_EQ(p.overall_discount_input()->decimals(), 2);
+    EXPECT_EQ(p.total_payable_label()->text(), u"Total Payable: Rs. 0.00"_s);
+    EXPECT_EQ(p.due_value()->text(), u"Rs. 0.00"_s);
+    EXPECT_EQ(p.change_value()->text(), u"Rs. 0.00"_s);
+}
