@@ -6,9 +6,9 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -106,8 +106,8 @@ void draw_receipt(QPainter &painter, QPrinter &printer, const QString &text)
                 throw PrintError(u"Could not start a new page of the print job."_s);
             page_top = placed.top;
         }
-        placed.line.draw(&painter,
-                         QPointF(shift + placed.layout_origin.x(), placed.layout_origin.y() - page_top));
+        const QPointF origin = placed.layout_origin;
+        placed.line.draw(&painter, QPointF(shift + origin.x(), origin.y() - page_top));
     }
 }
 

@@ -122,7 +122,8 @@ std::optional<QString> write_receipt_file(const QString &invoice_no, const QStri
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
         !file.commit())
-        return u"Could not write '%1': %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+        return u"Could not write '%1': %2"_s.arg(QDir::toNativeSeparators(path),
+                                                 file.errorString());
     return std::nullopt;
 }
 

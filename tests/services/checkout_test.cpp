@@ -186,7 +186,8 @@ TEST(CheckoutRules, Messages)
          print_failed_message(u"INV-20250314093005"_s,
                               u"Printer 'Till' is not installed or is offline."_s, 0),
          "warning | Sale Saved — Print Failed | Invoice INV-20250314093005 was saved, but "
-         "printing failed:\nPrinter 'Till' is not installed or is offline.\n\nChange due: Rs. 0.00"},
+         "printing failed:\nPrinter 'Till' is not installed or is offline.\n\n"
+         "Change due: Rs. 0.00"},
         {"receipt file failed",
          receipt_file_failed_message(u"INV-20250314093005"_s, u"Disk full"_s),
          "warning | Receipt File Not Saved | Invoice INV-20250314093005 was saved, but its "
@@ -339,7 +340,8 @@ TEST_F(Checkout, TendersAndChange)
         ASSERT_TRUE(sale);
         EXPECT_DOUBLE_EQ(*sale->grand_total, c.grand_total);
         EXPECT_EQ(payments_of(sale->id), c.payments);
-        EXPECT_TRUE(out.receipt_text.split(u'\n').contains(c.change_line)) << out.receipt_text.toStdString();
+        EXPECT_TRUE(out.receipt_text.split(u'\n').contains(c.change_line))
+            << out.receipt_text.toStdString();
     }
     expect_stock_matches_ledger();
 }
@@ -402,7 +404,8 @@ TEST_F(Checkout, CustomerAndComment)
         in.customer_id = c.customer_id;
         in.customer_name = c.customer_name;
         in.notes = c.comment;
-        const CheckoutOutcome out = checkout_single_tender(in, u"Cash"_s, 10, NOW.addSecs(second++));
+        const CheckoutOutcome out =
+            checkout_single_tender(in, u"Cash"_s, 10, NOW.addSecs(second++));
         ASSERT_TRUE(out.recorded()) << describe(out.failure);
         const auto sale = sale_by_invoice(out.invoice_no);
         ASSERT_TRUE(sale);
@@ -457,7 +460,8 @@ TEST_F(Checkout, RefusalsAndFailuresLeaveNoTrace)
         std::string message;
     };
     const Case cases[] = {
-        {"empty cart", {}, 100, "information | Empty Cart | Scan or tap items before checking out."},
+        {"empty cart", {}, 100,
+         "information | Empty Cart | Scan or tap items before checking out."},
         {"insufficient payment", {CartLine(tea, 1)}, 925.28,
          "warning | Insufficient Payment | Paid amount (Rs. 925.28) is less than Total Payable "
          "(Rs. 925.29)."},

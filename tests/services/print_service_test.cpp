@@ -59,7 +59,8 @@ std::vector<Word> pdf_words(const QString &pdf)
 {
     const QString html = run_tool(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
     static const QRegularExpression word(
-        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re"
+        uR"re(([^<]*)</word>)re"_s);
     std::vector<Word> out;
     for (const auto &m : word.globalMatch(html))
         out.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
