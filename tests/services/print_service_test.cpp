@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -129,11 +132,19 @@ std::vector<PageInk> page_ink(const QString &pdf, const QString &work_dir)
     return out;
 }
 
-// CUPS-PDF writes each job into $HOME/PDF, named after the job's title. Waits (bounded) until
-// the job's file is there and complete.
+// CUPS-PDF writes into the PDF folder of the job owner's home as the user database gives it,
+// whatever $HOME says.
+QString cups_pdf_folder()
+{
+    const passwd *user = getpwuid(getuid());
+    return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + u"/PDF"_s;
+}
+
+// Each CUPS-PDF job becomes a file named after the job's title. Waits (bounded) until the job's
+// file is there and complete.
 QString wait_for_cups_pdf(const QString &job_name)
 {
-    const QDir out_dir(QDir::homePath() + u"/PDF"_s);
+    const QDir out_dir(cups_pdf_folder());
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 90000) {
