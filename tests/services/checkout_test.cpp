@@ -210,6 +210,11 @@ TEST_F(Checkout, RecordsEveryRowOfTheSale)
     int64_t customer_id = 0;
     {
         auto s = get_session();
+        StoreSettings profile;
+        profile.id = 1;
+        profile.city = u"Lahore"_s;
+        profile.phone = u"042-111"_s;
+        dbmap::insert(s, profile);
         Customer c;
         c.name = u"Hassan Ali"_s;
         dbmap::insert(s, c);
@@ -283,6 +288,11 @@ TEST_F(Checkout, RecordsEveryRowOfTheSale)
               0);
 
     const QStringList receipt = out.receipt_text.split(u'\n');
+    ASSERT_GE(receipt.size(), 4);
+    EXPECT_EQ(receipt[0], get_store_name());
+    EXPECT_EQ(receipt[1], u"Lahore"_s);
+    EXPECT_EQ(receipt[2], u"Tel: 042-111"_s);
+    EXPECT_EQ(receipt[3], QString(34, u'-'));
     EXPECT_TRUE(receipt.contains(u"Cashier: Amina"_s));
     EXPECT_TRUE(receipt.contains(u"Customer: Hassan Ali"_s));
     EXPECT_TRUE(receipt.contains(u"Date: 2025-03-14 09:30"_s));
