@@ -1,0 +1,176 @@
+#include "services/checkout.h"
+
+#include "core/app_paths.h"
+#include "core/database/mapper.h"
+#include "core/formatting.h"
+#include "services/receipt.h"
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+QString make_invoice_no(const QDateTime &local_time)
+{
+    return u"INV-"_s + local_time.toString(u"yyyyMMddHHmmss"_s);
+}
+
+std::optional<CheckoutMessage> validate_before_checkout(const std::vector<CartLine> &lines)
+{
+    if (!lines.empty())
+        return std::nullopt;
+    return CheckoutMessage{CheckoutMessage::Kind::Information, u"Empty Cart"_s,
+                           u"Scan or tap items before checking out."_s};
+}
+
+std::optional<CheckoutMessage> check_single_payment(double paid, double total_payable)
+{
+    if (!payment_too_small(paid, total_payable))
+        return std::nullopt;
+    return CheckoutMessage{CheckoutMessage::Kind::Warning, u"Insufficient Payment"_s,
+                           u"Paid amount (%1) is less than Total Payable (%2)."_s.arg(
+                               fmt_money(paid), fmt_money(total_payable))};
+}
+
+std::vector<Tender> single_tender(const QString &pay_by, double paid)
+{
+    return {Tender{pay_by.toLower(), paid}};
+}
+
+CheckoutMessage save_failed_message(const QString &error)
+{
+    return {CheckoutMessage::Kind::Critical, u"Error"_s, u"Failed to save sale: "_s + error};
+}
+
+CheckoutMessage printed_message(const QString &invoice_no, double change)
+{
+    return {CheckoutMessage::Kind::Information, u"Sale Complete"_s,
+            u"Invoice %1 saved and printed.\nChange due: %2"_s.arg(invoice_no, fmt_money(change))};
+}
+
+CheckoutMessage print_failed_message(const QString &invoice_no, const QString &error,
+                                     double change)
+{
+    return {CheckoutMessage::Kind::Warning, u"Sale Saved — Print Failed"_s,
+            u"Invoice %1 was saved, but printing failed:\n%2\n\nChange due: %3"_s.arg(
+                invoice_no, error, fmt_money(change))};
+}
+
+CheckoutMessage receipt_file_failed_message(const QString &invoice_no, const QString &error)
+{
+    return {CheckoutMessage::Kind::Warning, u"Receipt File Not Saved"_s,
+            u"Invoice %1 was saved, but its receipt file could not be written:\n%2"_s.arg(
+                invoice_no, error)};
+}
+
+int64_t write_sale(const CheckoutInput &in)
+{
+    auto s = get_session();
+
+    Sale sale;
+    sale.invoice_no = in.invoice_no;
+    sale.cashier_id = in.cashier_id;
+    sale.subtotal = in.totals.raw_total;
+    sale.tax_total = in.totals.tax_total;
+    sale.discount_total = in.totals.combined_discount;
+    sale.grand_total = in.totals.total_payable;
+    sale.payment_status = u"paid"_s;
+    sale.customer_id = in.customer_id;
+    sale.customer_name = in.customer_name;
+    const QString notes = in.notes.trimmed();
+    if (!notes.isEmpty())
+        sale.notes = notes;
+    dbmap::insert(s, sale);
+
+    for (const CartLine &line : in.lines) {
+        SaleItem item;
+        item.sale_id = sale.id;
+        item.product_id = line.product.id;
+        item.qty = line.qty;
+        item.unit_price = line.product.sale_price;
+        item.tax_amount = line.line_tax();
+        item.line_total = line.line_total();
+        dbmap::insert(s, item);
+
+        InventoryLedger move;
+        move.product_id = line.product.id;
+        move.change_qty = -line.qty;
+        move.reason = u"sale"_s;
+        move.reference_id = sale.id;
+        dbmap::insert(s, move);
+
+        // The stored stock, read afresh here, not the cart's snapshot; it may go below zero.
+        const auto product = dbmap::find<Product>(s, line.product.id);
+        if (!product)
+            throw std::runtime_error(
+                u"product %1 (%2) no longer exists"_s.arg(line.product.id).arg(line.product.name)
+                    .toStdString());
+        auto st = s.prepare("UPDATE products SET stock_qty = ? WHERE id = ?");
+        dbmap::bind_all(st, product->stock_qty.value_or(0.0) - line.qty, product->id);
+        st.exec();
+    }
+
+    for (const Tender &tender : in.tenders) {
+        Payment payment;
+        payment.sale_id = sale.id;
+        payment.method = tender.method.toLower();
+        payment.amount = tender.amount;
+        dbmap::insert(s, payment);
+    }
+
+    s.commit();
+    return sale.id;
+}
+
+CheckoutOutcome record_checkout(CheckoutInput input, double change, const QDateTime &now)
+{
+    CheckoutOutcome outcome;
+    outcome.change = change;
+    input.invoice_no = make_invoice_no(now);
+    try {
+        write_sale(input);
+    } catch (const std::exception &e) {
+        outcome.failure = save_failed_message(QString::fromUtf8(e.what()));
+        return outcome;
+    }
+    outcome.invoice_no = input.invoice_no;
+
+    // The sale is committed: from here on nothing may undo it or stop the screen's reset.
+    try {
+        ReceiptInput receipt;
+        receipt.invoice_no = input.invoice_no;
+        receipt.store_name = get_store_name();
+        receipt.settings = load_receipt_settings();
+        receipt.cashier_name = input.cashier_name;
+        receipt.customer_name = input.customer_name;
+        receipt.lines = input.lines;
+        receipt.totals = input.totals;
+        receipt.tenders = input.tenders;
+        receipt.change = change;
+        receipt.printed_at = now;
+        outcome.receipt_text = build_receipt_text(receipt);
+        if (const auto error = write_receipt_file(outcome.invoice_no, outcome.receipt_text))
+            outcome.receipt_warning = receipt_file_failed_message(outcome.invoice_no, *error);
+    } catch (const std::exception &e) {
+        outcome.receipt_warning =
+            receipt_file_failed_message(outcome.invoice_no, QString::fromUtf8(e.what()));
+    }
+    return outcome;
+}
+
+CheckoutOutcome checkout_single_tender(CheckoutInput input, const QString &pay_by, double paid,
+                                       const QDateTime &now)
+{
+    if (auto refusal = validate_before_checkout(input.lines)) {
+        CheckoutOutcome outcome;
+        outcome.failure = std::move(refusal);
+        return outcome;
+    }
+    if (auto refusal = check_single_payment(paid, input.totals.total_payable)) {
+        CheckoutOutcome outcome;
+        outcome.failure = std::move(refusal);
+        return outcome;
+    }
+    input.tenders = single_tender(pay_by, paid);
+    const double change = change_amount(input.totals.total_payable, paid);
+    return record_checkout(std::move(input), change, now);
+}
