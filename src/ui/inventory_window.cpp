@@ -47,7 +47,8 @@ InventoryWindow::InventoryWindow(const User &user, QWidget *parent)
     tabs_ = new QTabWidget;
     tabs_->addTab(build_products_tab(), u"Products"_s);
     tabs_->addTab(build_categories_tab(), u"Categories"_s);
-    tabs_->addTab(build_units_tab(), u"Units & Types"_s);
+    // "&&" shows one ampersand; a single one would mark a keyboard mnemonic.
+    tabs_->addTab(build_units_tab(), u"Units && Types"_s);
     tabs_->addTab(build_low_stock_tab(), u"Low Stock"_s);
     layout->addWidget(tabs_);
 }

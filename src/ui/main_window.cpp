@@ -24,12 +24,17 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString SALE_LABEL = u"Sale (POS)"_s;
 
-QPushButton *nav_button(const QString &text, QWidget *parent)
+// A button caption treats "&" as a mnemonic marker; entry labels such as "Backup & Restore"
+// show their ampersand literally. The label itself is kept as a property.
+QPushButton *nav_button(const QString &label, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(QString(label).replace(u'&', u"&&"_s), parent);
     b->setObjectName(u"navButton"_s);
+    b->setProperty("label", label);
     return b;
 }
+
+QString label_of(const QPushButton *b) { return b->property("label").toString(); }
 } // namespace
 
 QString capitalised_role(const QString &role)
@@ -144,7 +149,7 @@ void MainWindow::navigate_to(const ScreenFactory &factory, const QString &label)
 void MainWindow::highlight(const QString &label)
 {
     for (QPushButton *b : nav_buttons_) {
-        b->setProperty("active", b->text() == label);
+        b->setProperty("active", label_of(b) == label);
         restyle(b);
     }
 }
@@ -153,8 +158,16 @@ QString MainWindow::active_label() const
 {
     for (QPushButton *b : nav_buttons_)
         if (b->property("active").toBool())
-            return b->text();
+            return label_of(b);
     return {};
+}
+
+QStringList MainWindow::nav_labels() const
+{
+    QStringList out;
+    for (const QPushButton *b : nav_buttons_)
+        out << label_of(b);
+    return out;
 }
 
 QWidget *MainWindow::current_screen() const { return content_->currentWidget(); }

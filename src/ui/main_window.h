@@ -29,6 +29,8 @@ public:
     // For the start-up loop and tests.
     const QList<ScreenEntry> &available_entries() const { return available_; }
     QList<QPushButton *> nav_buttons() const { return nav_buttons_; }
+    // The entry labels of the nav buttons, in sidebar order.
+    QStringList nav_labels() const;
     QWidget *current_screen() const;
     QFrame *sidebar() const { return sidebar_; }
     QString active_label() const;

@@ -440,7 +440,7 @@ TEST_F(InventoryProductsTest, ButtonsFollowThePermissions)
         QStringList titles;
         for (int i = 0; i < 4; ++i)
             titles << w.tabs()->tabText(i);
-        EXPECT_EQ(titles, (QStringList{u"Products"_s, u"Categories"_s, u"Units & Types"_s,
+        EXPECT_EQ(titles, (QStringList{u"Products"_s, u"Categories"_s, u"Units && Types"_s,
                                        u"Low Stock"_s}));
         EXPECT_EQ(button_captions(*w.tabs()->widget(0)), c.products) << n;
         EXPECT_EQ(button_captions(*w.tabs()->widget(1)), c.categories) << n;

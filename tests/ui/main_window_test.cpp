@@ -51,15 +51,16 @@ QString shown(const MainWindow &w)
     return label ? label->text() : QString();
 }
 
-QStringList nav_labels(const MainWindow &w)
-{
-    QStringList out;
-    for (auto *b : w.nav_buttons())
-        out << b->text();
-    return out;
-}
+QStringList nav_labels(const MainWindow &w) { return w.nav_labels(); }
 
-QPushButton *button(const MainWindow &w, const QString &text) { return find_button(&w, text); }
+// A sidebar button by its entry label, or another button by its caption.
+QPushButton *button(const MainWindow &w, const QString &text)
+{
+    for (QPushButton *b : w.nav_buttons())
+        if (b->property("label").toString() == text)
+            return b;
+    return find_button(&w, text);
+}
 
 } // namespace
 
@@ -118,6 +119,9 @@ TEST_F(MainWindowTest, TitleSidebarOrderAndBottomButtons)
                            u"Suppliers"_s, u"Customers"_s, u"Purchase Orders"_s,
                            u"Purchase Returns"_s, u"Reports"_s, u"Store Setup"_s,
                            u"Backup & Restore"_s, u"Users & Permissions"_s}));
+    // Ampersands show literally instead of marking a mnemonic.
+    EXPECT_EQ(button(w, u"Backup & Restore"_s)->text(), u"Backup && Restore"_s);
+    EXPECT_EQ(button(w, u"Users & Permissions"_s)->text(), u"Users && Permissions"_s);
     auto *header = w.findChild<QLabel *>(u"sidebarHeader"_s);
     auto *sub = w.findChild<QLabel *>(u"sidebarSub"_s);
     ASSERT_TRUE(header && sub);
