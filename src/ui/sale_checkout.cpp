@@ -35,8 +35,8 @@ void SaleWindow::print_and_enter()
     try {
         print_receipt_text(sale->receipt_text, _get_configured_printer_name(), sale->invoice_no);
     } catch (const std::exception &e) {
-        _show_message(print_failed_message(sale->invoice_no, QString::fromUtf8(e.what()),
-                                           sale->change));
+        _show_message(
+            print_failed_message(sale->invoice_no, QString::fromUtf8(e.what()), sale->change));
         return;
     }
     _show_message(printed_message(sale->invoice_no, sale->change));

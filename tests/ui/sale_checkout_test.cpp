@@ -104,7 +104,8 @@ std::vector<int> ink_bands_per_page(const QString &pdf)
     QTemporaryDir work;
     run_tool(u"pdftoppm"_s, {u"-r"_s, u"100"_s, u"-gray"_s, pdf, work.filePath(u"page"_s)});
     std::vector<int> out;
-    for (const QString &f : QDir(work.path()).entryList({u"page*.pgm"_s}, QDir::Files, QDir::Name)) {
+    for (const QString &f :
+         QDir(work.path()).entryList({u"page*.pgm"_s}, QDir::Files, QDir::Name)) {
         const QImage img(work.filePath(f));
         int bands = 0;
         bool in_band = false;
@@ -121,15 +122,19 @@ std::vector<int> ink_bands_per_page(const QString &pdf)
     return out;
 }
 
-class SaleCheckout : public SaleScreenTest {
+class SaleCheckout : public SaleScreenTest
+{
 protected:
     void SetUp() override
     {
         SaleScreenTest::SetUp();
         tea = add_stocked({.name = u"Green Tea"_s, .barcode = u"1001"_s, .price = 12.5, .tax = 8});
         rice = add_stocked({.name = u"Rice 5kg"_s, .barcode = u"1002"_s, .price = 925.29});
-        flour = add_stocked(
-            {.name = u"Flour"_s, .barcode = u"1003"_s, .price = 100, .stock = 50, .tiers = {{12, 90}}});
+        flour = add_stocked({.name = u"Flour"_s,
+                             .barcode = u"1003"_s,
+                             .price = 100,
+                             .stock = 50,
+                             .tiers = {{12, 90}}});
         soap = add_stocked({.name = u"Soap"_s, .barcode = u"1004"_s, .price = 20, .stock = 1});
         biscuits =
             add_stocked({.name = u"Biscuits"_s, .barcode = u"1005"_s, .price = 40, .discount = 10});
@@ -180,7 +185,8 @@ protected:
         }
     }
 
-    // Fills the screen for a sale, ending with the paid amount typed into its field.
+    // Fills the screen for a sale, ending with the paid amount typed into its field, which keeps
+    // the focus.
     void fill(const QStringList &codes, double discount_pct, const QString &pay_by,
               std::optional<int64_t> customer, const QString &comment, const QString &paid)
     {
@@ -189,10 +195,11 @@ protected:
         PaymentPanel *p = window->payment_panel();
         p->overall_discount_input()->setValue(discount_pct);
         p->pay_by_combo()->setCurrentText(pay_by);
-        p->customer_combo()->setCurrentIndex(customer ? p->customer_combo()->findData(qlonglong(*customer))
-                                                      : 0);
+        p->customer_combo()->setCurrentIndex(
+            customer ? p->customer_combo()->findData(qlonglong(*customer)) : 0);
         p->comment_input()->clear();
         QTest::keyClicks(p->comment_input(), comment);
+        p->paid_amount_input()->setFocus();
         type_paid(paid);
     }
 
@@ -208,7 +215,8 @@ protected:
     }
 
     // The split payment dialog: fills one row per tender, then confirms or cancels.
-    void script_split(const std::vector<PaymentRow> &rows, bool confirm, double *amount_due = nullptr)
+    void script_split(const std::vector<PaymentRow> &rows, bool confirm,
+                      double *amount_due = nullptr)
     {
         prompts.dialogs.push_back([rows, confirm, amount_due](QDialog &d) {
             auto *split = qobject_cast<SplitPaymentDialog *>(&d);
@@ -262,7 +270,8 @@ protected:
     {
         auto s = get_session();
         std::vector<ItemRow> out;
-        for (const SaleItem &i : dbmap::select<SaleItem>(s, "WHERE sale_id = ? ORDER BY id", sale_id))
+        for (const SaleItem &i :
+             dbmap::select<SaleItem>(s, "WHERE sale_id = ? ORDER BY id", sale_id))
             out.push_back({i.product_id.value_or(0), i.qty, i.unit_price, i.tax_amount.value_or(-1),
                            i.line_total});
         return out;
@@ -303,8 +312,7 @@ protected:
         std::ostringstream out;
         for (const char *table : {"sales", "sale_items", "payments", "inventory_ledger"})
             out << table << " "
-                << *dbmap::scalar<int64_t>(s, std::string("SELECT COUNT(*) FROM ") + table)
-                << "; ";
+                << *dbmap::scalar<int64_t>(s, std::string("SELECT COUNT(*) FROM ") + table) << "; ";
         for (const Product &p : dbmap::select<Product>(s, "ORDER BY id"))
             out << p.name.toStdString() << " " << p.stock_qty.value_or(-999) << "; ";
         out << "receipts: "
@@ -321,9 +329,9 @@ protected:
         const CustomerChoice c = window->_current_customer();
         out << "paid '" << window->paid_text().toStdString() << "'; discount "
             << window->overall_discount_pct() << "; customer "
-            << (c.id ? std::to_string(*c.id) : std::string("none")) << " "
-            << c.name.toStdString() << "; pay by " << window->pay_by_method().toStdString()
-            << "; comment '" << window->comment().toStdString() << "'";
+            << (c.id ? std::to_string(*c.id) : std::string("none")) << " " << c.name.toStdString()
+            << "; pay by " << window->pay_by_method().toStdString() << "; comment '"
+            << window->comment().toStdString() << "'";
         return out.str();
     }
 
@@ -522,7 +530,8 @@ TEST_F(SaleCheckout, SameSecondCheckoutIsRefusedAndCanBeRepeated)
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_EQ(prompts.last().kind, u"critical"_s);
     EXPECT_EQ(prompts.last().title, u"Error"_s);
-    EXPECT_EQ(prompts.last().text, u"Failed to save sale: UNIQUE constraint failed: sales.invoice_no"_s);
+    EXPECT_EQ(prompts.last().text,
+              u"Failed to save sale: UNIQUE constraint failed: sales.invoice_no"_s);
     EXPECT_EQ(database_state(), db_before);
     EXPECT_EQ(screen_state(), screen_before);
 
@@ -759,8 +768,9 @@ TEST_F(SaleCheckout, StockEqualsTheLedgerAfterASeriesOfSales)
     EXPECT_TRUE(prompts.all_used());
     auto s = get_session();
     EXPECT_EQ(*dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales"), 4);
-    auto st = s.prepare("SELECT p.name, p.stock_qty, COALESCE(SUM(l.change_qty), 0) FROM products p "
-                        "LEFT JOIN inventory_ledger l ON l.product_id = p.id GROUP BY p.id");
+    auto st =
+        s.prepare("SELECT p.name, p.stock_qty, COALESCE(SUM(l.change_qty), 0) FROM products p "
+                  "LEFT JOIN inventory_ledger l ON l.product_id = p.id GROUP BY p.id");
     while (st.executeStep())
         EXPECT_DOUBLE_EQ(st.getColumn(1).getDouble(), st.getColumn(2).getDouble())
             << st.getColumn(0).getString();
