@@ -115,7 +115,8 @@ private:
     RecordedSale _file_receipt(const QString &invoice_no, double total_payable,
                                const std::vector<Tender> &tenders, double change);
     void _show_message(const CheckoutMessage &message);
-    // Resets for the next customer, then warns if the receipt file was not written.
+    // Resets for the next customer and shows the lowered stock on the tiles, then warns if the
+    // receipt file was not written.
     void _reset_after(const RecordedSale &sale);
     void _show_preview(const RecordedSale &sale);
 

@@ -5,6 +5,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
+#include "core/formatting.h"
 #include "services/checkout.h"
 #include "services/print_service.h"
 #include "ui/receipt_preview_dialog.h"
@@ -349,6 +350,15 @@ protected:
                       *dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales") + 1));
     }
 
+    // The stock shown on the product's tile, or "(no tile)".
+    QString tile_stock(int64_t product_id) const
+    {
+        for (const ProductTile *tile : window->product_grid()->visible_tiles())
+            if (tile->product_id() == product_id)
+                return tile->stock_label()->text();
+        return u"(no tile)"_s;
+    }
+
     int64_t tea = 0, rice = 0, flour = 0, soap = 0, biscuits = 0, bob = 0;
 };
 
@@ -440,6 +450,8 @@ TEST_F(SaleCheckout, SingleTenderSaleWritesItsRowsReceiptAndPreview)
             EXPECT_TRUE(moves[i].created_at);
             EXPECT_DOUBLE_EQ(stock_of(c.items[i].product_id),
                              stock_before[c.items[i].product_id] - c.items[i].qty);
+            EXPECT_EQ(tile_stock(c.items[i].product_id),
+                      QString(u"Stock: "_s + fmt_general(stock_of(c.items[i].product_id))));
         }
 
         EXPECT_EQ(receipt_file(sale->invoice_no), shown);
@@ -451,6 +463,7 @@ TEST_F(SaleCheckout, SingleTenderSaleWritesItsRowsReceiptAndPreview)
         expect_reset(c.pay_by);
     }
     EXPECT_EQ(stock_of(soap), -2);
+    EXPECT_EQ(tile_stock(soap), u"Stock: -2"_s);
     EXPECT_TRUE(prompts.all_used());
 }
 
