@@ -98,8 +98,17 @@ void SaleWindow::connect_actions()
             guarded("hold sale", [this] { hold_sale(); }));
     connect(payment_->clear_button(), &QPushButton::clicked, this,
             guarded("clear cart", [this] { void_cart(); }));
-    // "Complete (F9)", "Print (Ctrl+↵)", "Split Payment" and the two shortcuts are wired by the
-    // checkout actions, which record the sale.
+
+    connect(payment_->complete_button(), &QPushButton::clicked, this,
+            guarded("complete sale", [this] { complete_and_preview(); }));
+    connect(complete_shortcut_, &QShortcut::activated, this,
+            guarded("complete sale", [this] { complete_and_preview(); }));
+    connect(payment_->print_button(), &QPushButton::clicked, this,
+            guarded("print sale", [this] { print_and_enter(); }));
+    connect(print_shortcut_, &QShortcut::activated, this,
+            guarded("print sale", [this] { print_and_enter(); }));
+    connect(payment_->split_button(), &QPushButton::clicked, this,
+            guarded("split payment", [this] { split_payment_checkout(); }));
 }
 
 // ---- categories and grid ----

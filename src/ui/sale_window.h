@@ -2,6 +2,7 @@
 
 #include "core/database/rows.h"
 #include "core/pricing.h"
+#include "services/checkout.h"
 #include "services/register_lookup.h"
 #include "ui/payment_panel.h"
 #include "ui/screen_entries.h"
@@ -17,6 +18,15 @@ class QShortcut;
 class QTimer;
 class SaleCategoryPanel;
 class SaleTopBar;
+
+// A sale that checkout has recorded: what the receipt preview or the printer gets, the change to
+// tell the cashier, and the warning when its receipt file could not be written.
+struct RecordedSale {
+    QString invoice_no;
+    QString receipt_text;
+    double change = 0.0;
+    std::optional<CheckoutMessage> receipt_warning;
+};
 
 // The register: category panel, product grid, payment panel and cart with its totals. The cart
 // lives only in this screen; holding the sale is the only way to keep it.
@@ -61,6 +71,23 @@ public:
     // Back to the start state for the next customer; the pay-by method stays.
     void _finish_and_reset();
 
+    // Checkout: "Complete (F9)", "Print (Ctrl+↵)" and "Split Payment". A refused or failed
+    // checkout is reported and leaves the screen and the database as they were.
+    void complete_and_preview();
+    void print_and_enter();
+    void split_payment_checkout();
+    bool _validate_before_checkout();
+    std::optional<RecordedSale> _single_tender_checkout();
+    // Writes the sale in one transaction; its invoice number, or none after showing the failure.
+    std::optional<QString> _write_sale(const std::vector<Tender> &payments, double total_payable,
+                                       double combined_discount);
+    // Built from the cart, customer and totals on screen, so before the reset.
+    QString _build_receipt_text(const QString &invoice_no, double total_payable,
+                                const std::vector<Tender> &tenders, double change) const;
+    // What went wrong writing receipts/{invoice_no}.txt, or none.
+    std::optional<QString> _write_receipt_file(const QString &invoice_no, const QString &text);
+    std::optional<QString> _get_configured_printer_name() const;
+
     SaleTopBar *top_bar() const { return top_bar_; }
     SaleCategoryPanel *category_panel() const { return category_panel_; }
     ProductGrid *product_grid() const { return grid_; }
@@ -84,6 +111,14 @@ private:
     void _add_product_to_cart(const ProductWithTiers &product);
     void _set_overall_discount(double pct);
     void connect_actions();
+    CheckoutInput _checkout_input() const;
+    RecordedSale _file_receipt(const QString &invoice_no, double total_payable,
+                               const std::vector<Tender> &tenders, double change);
+    void _show_message(const CheckoutMessage &message);
+    // Resets for the next customer and shows the lowered stock on the tiles, then warns if the
+    // receipt file was not written.
+    void _reset_after(const RecordedSale &sale);
+    void _show_preview(const RecordedSale &sale);
 
     User user_;
     SidebarToggle toggle_sidebar_;

@@ -9,7 +9,6 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -347,22 +346,6 @@ TEST_F(SaleWindowTest, TopBarCountersAndStartState)
 
     QTest::mouseClick(window->top_bar()->menu_button(), Qt::LeftButton);
     EXPECT_EQ(sidebar_toggles, 1);
-}
-
-TEST_F(SaleWindowTest, CheckoutControlsExistButRecordNothingYet)
-{
-    add_product({.name = u"Pen"_s, .barcode = u"P"_s});
-    open();
-    scan(u"P"_s);
-    EXPECT_EQ(window->complete_shortcut()->key(), QKeySequence(Qt::Key_F9));
-    EXPECT_EQ(window->print_shortcut()->key(), QKeySequence(Qt::CTRL | Qt::Key_Return));
-    PaymentPanel *p = window->payment_panel();
-    for (QPushButton *b : {p->complete_button(), p->print_button(), p->split_button()})
-        QTest::mouseClick(b, Qt::LeftButton);
-    auto s = get_session();
-    EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales"), 0);
-    EXPECT_EQ(window->cart().size(), 1u);
-    EXPECT_TRUE(prompts.calls.empty());
 }
 
 TEST_F(SaleWindowTest, ResetForTheNextCustomer)
