@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include "support/pdf_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -21,18 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString run_tool(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: "
-                      << QString::fromUtf8(p.readAllStandardError()).toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 int pdf_page_count(const QString &pdf)
 {
@@ -96,77 +86,8 @@ QString long_receipt(int lines)
     return out.join(u'\n');
 }
 
-// Rows of ink: the number of separate horizontal bands of dark pixels on each page (one per
-// printed text line) and the horizontal extent of the ink, from page images.
-struct PageInk {
-    int bands = 0;
-    int left = -1, right = -1, width = 0;
-};
 
-std::vector<PageInk> page_ink(const QString &pdf, const QString &work_dir)
-{
-    const QString prefix = work_dir + u"/page"_s;
-    run_tool(u"pdftoppm"_s, {u"-r"_s, u"100"_s, u"-gray"_s, pdf, prefix});
-    std::vector<PageInk> out;
-    const QStringList files = QDir(work_dir).entryList({u"page*.pgm"_s}, QDir::Files, QDir::Name);
-    for (const QString &f : files) {
-        const QImage img(work_dir + u"/"_s + f);
-        PageInk page;
-        page.width = img.width();
-        bool in_band = false;
-        for (int y = 0; y < img.height(); ++y) {
-            bool row_ink = false;
-            for (int x = 0; x < img.width(); ++x) {
-                if (qGray(img.pixel(x, y)) < 160) {
-                    row_ink = true;
-                    page.left = page.left < 0 ? x : std::min(page.left, x);
-                    page.right = std::max(page.right, x);
-                }
-            }
-            if (row_ink && !in_band)
-                ++page.bands;
-            in_band = row_ink;
-        }
-        out.push_back(page);
-    }
-    return out;
-}
 
-// CUPS-PDF writes into the PDF folder of the job owner's home as the user database gives it,
-// whatever $HOME says.
-QString cups_pdf_folder()
-{
-    const passwd *user = getpwuid(getuid());
-    return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + u"/PDF"_s;
-}
-
-// Each CUPS-PDF job becomes a file named after the job's title. Waits (bounded) until the job's
-// file is there and complete.
-QString wait_for_cups_pdf(const QString &job_name)
-{
-    const QDir out_dir(cups_pdf_folder());
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 90000) {
-        const QStringList found =
-            out_dir.entryList({job_name + u"*.pdf"_s}, QDir::Files, QDir::Name);
-        if (!found.isEmpty()) {
-            const QString path = out_dir.filePath(found.front());
-            QProcess info;
-            info.start(u"pdfinfo"_s, {path});
-            if (info.waitForFinished(30000) && info.exitCode() == 0)
-                return path;
-        }
-        QThread::msleep(200);
-    }
-    ADD_FAILURE() << "no CUPS-PDF output for job " << job_name.toStdString();
-    return {};
-}
-
-QString unique_job_name()
-{
-    return u"LarkspanTest_"_s + QUuid::createUuid().toString(QUuid::Id128);
-}
 
 // Switches this process's CUPS client to a scheduler that does not exist, as on a PC without
 // any printer, and back again afterwards.
@@ -287,7 +208,7 @@ TEST(PrintService, LongReceiptContinuesOnNextPages)
     EXPECT_GE(pages, 3);
     const QStringList got = text_lines(pdf);
     EXPECT_EQ(got.join(u'\n').toStdString(), text.toStdString());
-    const auto ink = page_ink(pdf, tmp.path());
+    const auto ink = page_ink(pdf);
     ASSERT_EQ(ink.size(), static_cast<size_t>(pages));
     int bands = 0;
     for (const PageInk &p : ink) {
@@ -343,7 +264,7 @@ TEST_F(CupsPrinting, PrintsOnNamedAndDefaultPrinter)
         ASSERT_FALSE(pdf.isEmpty());
         EXPECT_EQ(pdf_page_count(pdf), 1);
         QTemporaryDir tmp;
-        const auto pages = page_ink(pdf, tmp.path());
+        const auto pages = page_ink(pdf);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0].bands, static_cast<int>(RECEIPT.count(u'\n')) + 1);
         // A sheet is wide: the receipt block stands in the middle of the page.
@@ -360,7 +281,7 @@ TEST_F(CupsPrinting, LongReceiptContinuesOnNextPages)
     const QString pdf = wait_for_cups_pdf(job);
     ASSERT_FALSE(pdf.isEmpty());
     QTemporaryDir tmp;
-    const auto pages = page_ink(pdf, tmp.path());
+    const auto pages = page_ink(pdf);
     EXPECT_GE(pages.size(), 3u);
     int lines = 0;
     for (const PageInk &p : pages) {

@@ -1,5 +1,6 @@
 #include "ui/receipt_preview_dialog.h"
 
+#include "support/pdf_tools.h"
 #include "support/ui_fixture.h"
 
 #include "core/database/mapper.h"
@@ -32,36 +33,6 @@ const QString RECEIPT = u"Corner Shop\n"
 
 // CUPS-PDF writes into the PDF folder of the job owner's home as the user database gives it,
 // whatever $HOME says.
-QString cups_pdf_folder()
-{
-    const passwd *user = getpwuid(getuid());
-    return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + u"/PDF"_s;
-}
-
-// CUPS-PDF files of a job (named after its title), once complete; waits a bounded time for
-// `expected` of them.
-QStringList wait_for_cups_pdfs(const QString &job_name, int expected)
-{
-    const QDir out_dir(cups_pdf_folder());
-    QElapsedTimer clock;
-    clock.start();
-    QStringList complete;
-    while (clock.elapsed() < 90000) {
-        complete.clear();
-        for (const QString &f : out_dir.entryList({job_name + u"*.pdf"_s}, QDir::Files)) {
-            QProcess info;
-            info.start(u"pdfinfo"_s, {out_dir.filePath(f)});
-            if (info.waitForFinished(30000) && info.exitCode() == 0)
-                complete << out_dir.filePath(f);
-        }
-        if (complete.size() >= expected)
-            return complete;
-        QThread::msleep(200);
-    }
-    ADD_FAILURE() << complete.size() << " of " << expected << " CUPS-PDF files for "
-                  << job_name.toStdString();
-    return complete;
-}
 
 class ReceiptPreview : public UiTest {
 protected:

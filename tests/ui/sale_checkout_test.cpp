@@ -2,6 +2,7 @@
 // Payment, their refusals and failures, the receipt file and the preview.
 
 #include "sale_screen_fixture.h"
+#include "support/pdf_tools.h"
 
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
@@ -66,62 +67,8 @@ std::ostream &operator<<(std::ostream &os, const PaymentRow &r)
     return os << "{" << r.method.toStdString() << " " << r.amount << "}";
 }
 
-QString run_tool(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed";
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
-// CUPS-PDF writes each job, named after its title, into the PDF folder of the job owner's home
-// as the user database gives it. Waits (bounded) for the complete file of this job.
-QString wait_for_cups_pdf(const QString &job_name)
-{
-    const passwd *owner = getpwuid(getuid());
-    const QDir out_dir(QString::fromLocal8Bit(owner ? owner->pw_dir : "/root") + u"/PDF"_s);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 90000) {
-        const QStringList found = out_dir.entryList({job_name + u"*.pdf"_s}, QDir::Files);
-        if (!found.isEmpty()) {
-            QProcess info;
-            info.start(u"pdfinfo"_s, {out_dir.filePath(found.front())});
-            if (info.waitForFinished(30000) && info.exitCode() == 0)
-                return out_dir.filePath(found.front());
-        }
-        QThread::msleep(200);
-    }
-    ADD_FAILURE() << "no CUPS-PDF output for job " << job_name.toStdString();
-    return {};
-}
 
-// The printed text lines of each page: separate horizontal bands of ink on the page images.
-std::vector<int> ink_bands_per_page(const QString &pdf)
-{
-    QTemporaryDir work;
-    run_tool(u"pdftoppm"_s, {u"-r"_s, u"100"_s, u"-gray"_s, pdf, work.filePath(u"page"_s)});
-    std::vector<int> out;
-    for (const QString &f :
-         QDir(work.path()).entryList({u"page*.pgm"_s}, QDir::Files, QDir::Name)) {
-        const QImage img(work.filePath(f));
-        int bands = 0;
-        bool in_band = false;
-        for (int y = 0; y < img.height(); ++y) {
-            bool ink = false;
-            for (int x = 0; x < img.width() && !ink; ++x)
-                ink = qGray(img.pixel(x, y)) < 160;
-            if (ink && !in_band)
-                ++bands;
-            in_band = ink;
-        }
-        out.push_back(bands);
-    }
-    return out;
-}
 
 class SaleCheckout : public SaleScreenTest
 {
@@ -675,7 +622,9 @@ TEST_F(SaleCheckout, PrintAndEnterOnTheStoreReceiptPrinter)
         // The print job is titled with the invoice number; its page shows every receipt line.
         const QString pdf = wait_for_cups_pdf(sale->invoice_no);
         ASSERT_FALSE(pdf.isEmpty());
-        EXPECT_EQ(ink_bands_per_page(pdf), std::vector<int>{int(receipt.count(u'\n')) + 1});
+        const auto pages = page_ink(pdf);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].bands, int(receipt.count(u'\n')) + 1);
         QFile::remove(pdf);
     }
 }
