@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct ProductSpec {
+struct ProductData {
     QString name{};
     OptText barcode{};
     double price = 10.0;
@@ -24,23 +24,23 @@ struct ProductSpec {
     QString sku{};                                  // "SKU-{name}" when empty
 };
 
-inline int64_t add_product(const ProductSpec &spec)
+inline int64_t add_product(const ProductData &product)
 {
     auto s = get_session();
     Product p;
-    p.name = spec.name;
-    p.sku = spec.sku.isEmpty() ? QStringLiteral("SKU-") + spec.name : spec.sku;
-    p.barcode = spec.barcode;
-    p.sale_price = spec.price;
-    p.discount_percent = spec.discount;
-    p.tax_rate = spec.tax;
-    p.stock_qty = spec.stock;
-    p.reorder_level = spec.reorder;
-    p.is_active = spec.active;
-    p.category_id = spec.category_id;
-    p.image_path = spec.image_path;
+    p.name = product.name;
+    p.sku = product.sku.isEmpty() ? QStringLiteral("SKU-") + product.name : product.sku;
+    p.barcode = product.barcode;
+    p.sale_price = product.price;
+    p.discount_percent = product.discount;
+    p.tax_rate = product.tax;
+    p.stock_qty = product.stock;
+    p.reorder_level = product.reorder;
+    p.is_active = product.active;
+    p.category_id = product.category_id;
+    p.image_path = product.image_path;
     dbmap::insert(s, p);
-    for (const auto &[min_qty, unit_price] : spec.tiers) {
+    for (const auto &[min_qty, unit_price] : product.tiers) {
         VolumePricingTier t{0, p.id, min_qty, unit_price};
         dbmap::insert(s, t);
     }

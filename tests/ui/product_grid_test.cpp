@@ -120,7 +120,7 @@ TEST_F(ProductGridTest, TileShowsPictureBadgeStockPriceAndDiscount)
         f.write("not an image");
     }
     const struct {
-        ProductSpec spec;
+        ProductData product;
         bool picture;
         int min_height;
         bool bulk;
@@ -171,16 +171,16 @@ TEST_F(ProductGridTest, TileShowsPictureBadgeStockPriceAndDiscount)
          {}},
     };
     for (const auto &c : cases)
-        add_product(c.spec);
+        add_product(c.product);
     show_grid(900, 900);
     grid.set_rows(grid_rows(std::nullopt, {}), 1);
     ASSERT_EQ(grid.visible_tiles().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto &c = cases[i];
         const ProductTile *t = grid.visible_tiles()[i];
-        SCOPED_TRACE(c.spec.name.toStdString());
-        EXPECT_EQ(t->name_label()->text(), c.spec.name);
-        EXPECT_EQ(t->name_label()->toolTip(), c.spec.name);
+        SCOPED_TRACE(c.product.name.toStdString());
+        EXPECT_EQ(t->name_label()->text(), c.product.name);
+        EXPECT_EQ(t->name_label()->toolTip(), c.product.name);
         EXPECT_EQ(t->picture_label()->isVisibleTo(t), c.picture);
         if (c.picture) {
             EXPECT_EQ(t->picture_label()->pixmap().size(), QSize(60, 30));

@@ -95,13 +95,13 @@ protected:
     }
 
     // A product whose opening stock came in through the ledger, so that stock and ledger agree.
-    static int64_t add_stocked(const ProductSpec &spec)
+    static int64_t add_stocked(const ProductData &product)
     {
-        const int64_t id = add_product(spec);
+        const int64_t id = add_product(product);
         auto s = get_session();
         InventoryLedger opening;
         opening.product_id = id;
-        opening.change_qty = spec.stock;
+        opening.change_qty = product.stock;
         opening.reason = u"adjustment"_s;
         dbmap::insert(s, opening);
         s.commit();
