@@ -45,16 +45,22 @@ static void BM_GridQuery(benchmark::State &state)
 }
 BENCHMARK(BM_GridQuery)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// Shows the sale screen at its usual size on the shared catalogue, with the grid laid out.
+static void open_on_catalogue(SaleWindow &window)
+{
+    window.resize(1280, 760);
+    window.show();
+    QApplication::processEvents();
+    window.reflow_grid();
+}
+
 // One keystroke on the real screen: the search field's change, the query and the grid refill
 // with the tiles in view. Alternates between two texts so that every iteration is a change.
 static void BM_SearchKeystroke(benchmark::State &state)
 {
     shared_catalogue(CATALOGUE);
     SaleWindow window(admin(), {});
-    window.resize(1280, 760);
-    window.show();
-    QApplication::processEvents();
-    window.reflow_grid();
+    open_on_catalogue(window);
     QLineEdit *search = window.top_bar()->search_input();
     const QString &text = SEARCHES[state.range(0)];
     const QString other = text.isEmpty() ? u"Product"_s : text.left(text.size() - 1);
@@ -73,10 +79,7 @@ static void BM_ScrollPage(benchmark::State &state)
 {
     shared_catalogue(CATALOGUE);
     SaleWindow window(admin(), {});
-    window.resize(1280, 760);
-    window.show();
-    QApplication::processEvents();
-    window.reflow_grid();
+    open_on_catalogue(window);
     QScrollBar *bar = window.product_grid()->verticalScrollBar();
     int value = 0;
     for (auto _ : state) {
