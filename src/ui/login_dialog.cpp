@@ -5,6 +5,7 @@
 #include "ui/action.h"
 #include "ui/prompter.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -46,8 +47,13 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(subtitle);
 
     users_ = new QComboBox(this);
+    // The highlight of the open list comes from the box's selection colours, and the list is a
+    // popup window of its own: both are set here, or the light theme's would show through.
     users_->setStyleSheet(u"QComboBox { font-size: 13px; padding: 8px; background: #1f2a3a; "
-                          "color: white; border: 1px solid #2c3a4d; border-radius: 6px; }"_s);
+                          "color: white; border: 1px solid #2c3a4d; border-radius: 6px; "
+                          "selection-background-color: #2c3a4d; selection-color: white; }"_s);
+    users_->view()->window()->setStyleSheet(
+        u"QWidget { background: #1f2a3a; color: white; border: 1px solid #2c3a4d; }"_s);
     layout->addWidget(users_);
 
     pin_ = new QLineEdit(this);

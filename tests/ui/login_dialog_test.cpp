@@ -2,7 +2,10 @@
 
 #include "core/database/mapper.h"
 #include "ui/login_dialog.h"
+#include "ui/theme.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,4 +130,27 @@ TEST_F(LoginDialogTest, UserDeactivatedAfterTheListWasReadCannotLogIn)
     press(dialog, u"1234E"_s);
     EXPECT_EQ(prompts.last().title, u"Login Failed"_s);
     EXPECT_FALSE(dialog.logged_in_user);
+}
+
+TEST_F(LoginDialogTest, KeepsItsDarkLookInTheLightTheme)
+{
+    make_user(u"Amy"_s, u"admin"_s, {});
+    make_user(u"Ben"_s, u"cashier"_s, {});
+    apply_stylesheet(u"light"_s);
+    LoginDialog dialog;
+    dialog.show();
+    dialog.user_list()->showPopup();
+    QAbstractItemView *list = dialog.user_list()->view();
+    QCoreApplication::processEvents();
+    const QImage img = list->viewport()->grab().toImage();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    // The selected entry and the others on the dialog's own colours, not the light theme's.
+    EXPECT_EQ(img.pixelColor(img.width() - 6, first.center().y()).name(),
+              u"#2c3a4d"_s);
+    EXPECT_EQ(img.pixelColor(img.width() - 6, second.center().y()).name(),
+              u"#1f2a3a"_s);
+    dialog.user_list()->hidePopup();
+    EXPECT_EQ(dialog.grab().toImage().pixelColor(5, 5).name(), u"#161f2b"_s);
+    qApp->setStyleSheet(QString());
 }
