@@ -8,6 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The sidebar's two labels are transparent: the general QWidget background would otherwise put
+// the white user name on a light band in the light theme, where it cannot be read.
+//
 // One text for both themes: "{dark|light}" picks the colour of the theme being built, so the
 // two stylesheets keep the same rules in the same order by construction.
 const char *const THEME_TEMPLATE = R"QSS(
@@ -18,8 +21,8 @@ QFrame#sidebar { background: {#0b0f17|#1b2733}; border: none; }
 QPushButton#navButton { text-align: left; background: transparent; color: {#9aa4b2|#b8bfc9}; padding: 12px 22px; border: none; border-left: 3px solid transparent; border-radius: 0px; font-weight: 500; font-size: 10.5pt; }
 QPushButton#navButton:hover { background: {#171f2c|#24303e}; color: #ffffff; }
 QPushButton#navButton[active="true"] { background: {#171f2c|#24303e}; color: #ffffff; border-left: 3px solid #3b82f6; font-weight: 600; }
-QLabel#sidebarHeader { color: #ffffff; font-size: 11.5pt; font-weight: 600; padding: 8px 20px 2px 20px; }
-QLabel#sidebarSub { color: {#64748b|#94a3b8}; font-size: 9pt; padding: 0px 20px 14px 20px; }
+QLabel#sidebarHeader { background: transparent; color: #ffffff; font-size: 11.5pt; font-weight: 600; padding: 8px 20px 2px 20px; }
+QLabel#sidebarSub { background: transparent; color: {#64748b|#94a3b8}; font-size: 9pt; padding: 0px 20px 14px 20px; }
 QPushButton { background: {#3b82f6|#2f6fed}; color: white; border: none; border-radius: 6px; padding: 8px 16px; font-weight: 600; }
 QPushButton:hover { background: {#2f6fed|#255ed1}; }
 QPushButton:pressed { background: {#255ed1|#1d4bab}; }

@@ -244,3 +244,20 @@ TEST_F(MainWindowTest, ThemeSwitchRestylesTheHighlightAtOnce)
     EXPECT_NE(sample(inventory), u"#24303e"_s); // no longer highlighted
     qApp->setStyleSheet(QString());
 }
+
+TEST_F(MainWindowTest, SidebarNameIsReadableInBothThemes)
+{
+    const User u = make_user(u"Kim"_s, u"cashier"_s, {});
+    for (const QString &mode : {u"dark"_s, u"light"_s}) {
+        apply_stylesheet(mode);
+        MainWindow w(u, {}, all_entries());
+        w.show();
+        auto *header = w.findChild<QLabel *>(u"sidebarHeader"_s);
+        const QImage img = w.sidebar()->grab().toImage();
+        // Beside the name, the label shows the sidebar's own colour, not a band of its own.
+        const QPoint beside = header->geometry().topRight() + QPoint(-3, header->height() / 2);
+        EXPECT_EQ(img.pixelColor(beside).name(),
+                  mode == u"light"_s ? u"#1b2733"_s : u"#0b0f17"_s);
+    }
+    qApp->setStyleSheet(QString());
+}
