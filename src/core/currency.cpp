@@ -4,10 +4,13 @@
 #include "core/database/mapper.h"
 
 #include <exception>
+#include <optional>
 
-QString get_currency_symbol()
+namespace {
+std::optional<QString> kept_symbol; // one thread: the UI thread reads and writes it
+
+QString read_currency_symbol()
 {
-    // Called for every amount shown, so one cached statement serves instead of a session.
     try {
         auto &st = cached_statement("SELECT currency_symbol FROM store_settings WHERE id = 1");
         std::optional<QString> symbol;
@@ -20,4 +23,17 @@ QString get_currency_symbol()
         // No database, no table or a locked file: the default symbol serves.
     }
     return DEFAULT_CURRENCY_SYMBOL;
+}
+} // namespace
+
+QString get_currency_symbol()
+{
+    if (!kept_symbol)
+        kept_symbol = read_currency_symbol();
+    return *kept_symbol;
+}
+
+void forget_currency_symbol()
+{
+    kept_symbol.reset();
 }

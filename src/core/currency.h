@@ -16,5 +16,10 @@ inline const QString DEFAULT_CURRENCY_SYMBOL = QStringLiteral("Rs. ");
 const QList<CurrencyEntry> &CURRENCIES();
 
 // The configured symbol from the store profile; the default when the row, the value or the
-// database itself is missing or unreadable. Read afresh on every call.
+// database itself is missing or unreadable. Read once and kept: every amount on every screen
+// goes through it, so it must not cost a query.
 QString get_currency_symbol();
+
+// Drops the kept symbol, so the next get_currency_symbol() reads the store profile again.
+// Called whenever the store settings are written or the database is replaced.
+void forget_currency_symbol();

@@ -23,6 +23,7 @@ void set_symbol(const std::optional<QString> &symbol)
     row.currency_symbol = symbol;
     dbmap::insert(s, row);
     s.commit();
+    forget_currency_symbol(); // as saving the store settings does
 }
 } // namespace
 
@@ -56,7 +57,7 @@ TEST_F(MoneyTest, DefaultSymbolWithoutSettingsRow)
     EXPECT_EQ(fmt_money(u""_s), u"Rs. 0.00"_s);
 }
 
-TEST_F(MoneyTest, ConfiguredSymbolIsUsedExactlyAndReadEveryTime)
+TEST_F(MoneyTest, ConfiguredSymbolIsUsedExactlyAndKeptUntilForgotten)
 {
     set_symbol(u"CHF "_s);
     EXPECT_EQ(fmt_money(12), u"CHF 12.00"_s);
@@ -66,6 +67,14 @@ TEST_F(MoneyTest, ConfiguredSymbolIsUsedExactlyAndReadEveryTime)
     set_symbol(u"\u20AC"_s);
     EXPECT_EQ(fmt_money(2345678.891), u"\u20AC2,345,678.89"_s);
     EXPECT_EQ(get_currency_symbol(), u"\u20AC"_s);
+
+    // Written behind its back, the symbol stays as read until it is forgotten.
+    auto s = get_session();
+    s.exec("UPDATE store_settings SET currency_symbol = 'X'");
+    s.commit();
+    EXPECT_EQ(fmt_money(1), u"\u20AC1.00"_s);
+    forget_currency_symbol();
+    EXPECT_EQ(fmt_money(1), u"X1.00"_s);
 }
 
 TEST_F(MoneyTest, EmptyOrNullSymbolFallsBack)

@@ -2,6 +2,7 @@
 #include "ui/inventory_test_helpers.h"
 
 #include "core/app_paths.h"
+#include "core/currency.h"
 #include "ui/product_dialog.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ protected:
         settings.id = 1;
         settings.currency_symbol = u"€ "_s;
         insert_row(settings);
+        forget_currency_symbol();
     }
 
     QString make_picture(const QString &file_name)

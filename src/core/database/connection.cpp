@@ -1,6 +1,7 @@
 #include "core/database/connection.h"
 
 #include "core/app_paths.h"
+#include "core/currency.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -61,4 +62,8 @@ SQLite::Statement &cached_statement(const char *sql)
     return *slot;
 }
 
-void close_db_connection() { connection().close(); }
+void close_db_connection()
+{
+    connection().close();
+    forget_currency_symbol(); // the next file may hold another store profile
+}
