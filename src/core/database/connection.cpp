@@ -48,7 +48,8 @@ SQLite::Database &db_connection()
     auto &slot = connection_slot();
     if (!slot)
         slot = std::make_unique<SQLite::Database>(DB_PATH().toStdString(),
-                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                  DB_BUSY_TIMEOUT_MS);
     return *slot;
 }
 

@@ -10,8 +10,12 @@ class Statement;
 // The full path of pos.db in the application folder.
 QString DB_PATH();
 
-// The one process-wide connection, opened on first use with SQLite's defaults
-// (rollback journal, foreign keys not enforced, no pragmas).
+// How long a statement waits for another connection's lock (a backup, a tool reading the
+// file) before it fails with "database is locked".
+inline constexpr int DB_BUSY_TIMEOUT_MS = 5000;
+
+// The one process-wide connection, opened on first use with SQLite's defaults (rollback
+// journal, foreign keys not enforced, no pragmas) and a busy timeout of DB_BUSY_TIMEOUT_MS.
 SQLite::Database &db_connection();
 
 // A prepared statement kept with the connection for hot, single-row reads, reset and with its

@@ -2,6 +2,10 @@
 
 #include "core/database/connection.h"
 
+#include <SQLiteCpp/Database.h>
+
+#include <sqlite3.h>
+
 #include <cassert>
 #include <cstdio>
 #include <exception>
@@ -12,7 +16,16 @@ int &open_sessions()
     static int count = 0;
     return count;
 }
+
+// False once SQLite has rolled the transaction back by itself (SQLITE_FULL, SQLITE_IOERR and
+// the like may do that), so that there is nothing left to roll back.
+bool transaction_active(SQLite::Database &db)
+{
+    return sqlite3_get_autocommit(db.getHandle()) == 0;
+}
 } // namespace
+
+int open_session_count() { return open_sessions(); }
 
 Session::Session() : depth_(open_sessions())
 {
@@ -27,12 +40,7 @@ Session::~Session()
     assert(open_sessions() == depth_ + 1 && "sessions must close in reverse order of opening");
     --open_sessions();
     try {
-        if (savepoint_.empty()) {
-            db().exec("ROLLBACK");
-        } else {
-            db().exec("ROLLBACK TO " + savepoint_);
-            db().exec("RELEASE " + savepoint_);
-        }
+        undo();
     } catch (const std::exception &e) {
         // A destructor must not throw; the transaction is gone either way.
         std::fprintf(stderr, "database session: rollback failed: %s\n", e.what());
@@ -56,14 +64,21 @@ void Session::commit()
     begin();
 }
 
-void Session::rollback()
+void Session::undo()
 {
+    if (!transaction_active(db()))
+        return;
     if (savepoint_.empty()) {
         db().exec("ROLLBACK");
     } else {
         db().exec("ROLLBACK TO " + savepoint_);
         db().exec("RELEASE " + savepoint_);
     }
+}
+
+void Session::rollback()
+{
+    undo();
     begin();
 }
 

@@ -11,6 +11,8 @@
 // without committing discards what it wrote since its last commit. A session opened while
 // another is alive becomes a savepoint of it; sessions end in the reverse order of opening.
 // After commit() the session stays usable and its further writes form a new transaction.
+// When SQLite has already ended the transaction by itself (a full disk, an I/O error), rolling
+// back is no error: there is nothing left to undo, and the error that ended it is what counts.
 class Session final {
 public:
     Session();
@@ -28,9 +30,14 @@ public:
 
 private:
     void begin();
+    void undo();
     int depth_;
     std::string savepoint_;
 };
 
 // A new database session with the contract above.
 Session get_session();
+
+// How many sessions are alive. A session must never stay open while the program waits for the
+// user (a dialog, a message box): it would block every other writer for as long as that takes.
+int open_session_count();
