@@ -5,6 +5,7 @@
 #include "core/formatting.h"
 #include "services/receipt.h"
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -62,8 +63,45 @@ CheckoutMessage receipt_file_failed_message(const QString &invoice_no, const QSt
                 invoice_no, error)};
 }
 
+namespace {
+
+[[noreturn]] void refuse(const QString &why) { throw std::invalid_argument(why.toStdString()); }
+
+bool is_percent(double v) { return std::isfinite(v) && v >= 0.0 && v <= 100.0; }
+
+// The screens check their input, but a sale is money: the service refuses what would store a
+// wrong or empty figure (a NaN discount stores no grand total at all) before it writes a thing.
+void check_sale_input(const CheckoutInput &in)
+{
+    if (!is_percent(in.overall_discount_pct))
+        refuse(u"the overall discount must be from 0 to 100 %, not %1"_s.arg(
+            in.overall_discount_pct));
+    for (const CartLine &line : in.lines) {
+        const QString &name = line.product.name;
+        if (!std::isfinite(line.qty) || line.qty <= 0.0)
+            refuse(u"the quantity of %1 must be a number above 0, not %2"_s.arg(name).arg(
+                line.qty));
+        if (!is_percent(line.product.discount_percent))
+            refuse(u"the discount of %1 must be from 0 to 100 %, not %2"_s.arg(name).arg(
+                line.product.discount_percent));
+        if (!std::isfinite(line.line_total()) || !std::isfinite(line.line_tax()))
+            refuse(u"the price or tax of %1 is not a number"_s.arg(name));
+    }
+    const CartTotals &t = in.totals;
+    for (const double figure :
+         {t.raw_total, t.tax_total, t.combined_discount, t.total_payable})
+        if (!std::isfinite(figure))
+            refuse(u"the sale's totals are not numbers"_s);
+    for (const Tender &tender : in.tenders)
+        if (!std::isfinite(tender.amount) || tender.amount < 0.0)
+            refuse(u"a payment must be a number of 0 or more, not %1"_s.arg(tender.amount));
+}
+
+} // namespace
+
 int64_t write_sale(const CheckoutInput &in)
 {
+    check_sale_input(in);
     auto s = get_session();
 
     Sale sale;

@@ -65,6 +65,9 @@ CheckoutMessage receipt_file_failed_message(const QString &invoice_no, const QSt
 // Writes the sale of `input` (with its invoice number) in one transaction and returns the new
 // sale's id. On any failure nothing of it is kept and the error is thrown (SQLite's own text for
 // database errors), to be shown through save_failed_message.
+// Input that would store a wrong figure is refused with std::invalid_argument before anything
+// is written: a number that is not finite, a quantity of 0 or less, a negative payment, or a
+// discount outside 0 to 100 %.
 int64_t write_sale(const CheckoutInput &input);
 
 // What a checkout did. When `failure` is set nothing was recorded and the screen keeps its cart.

@@ -119,8 +119,11 @@ std::optional<QString> write_receipt_file(const QString &invoice_no, const QStri
 
     const QString path = receipt_file_path(invoice_no);
     // Written aside and renamed into place, so a failed write never leaves half a receipt.
+    // Each step is checked: on a full disk a short write can otherwise pass unnoticed and leave
+    // an empty receipt in place.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
+        !file.flush() || file.error() != QFileDevice::NoError || file.size() != bytes.size() ||
         !file.commit())
         return u"Could not write '%1': %2"_s.arg(QDir::toNativeSeparators(path),
                                                  file.errorString());

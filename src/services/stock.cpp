@@ -3,6 +3,7 @@
 #include "core/database/mapper.h"
 #include "core/database/session.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace stock {
 
 void record_adjustment(int64_t product_id, double change_qty, const QString &notes)
 {
+    // The change is signed, but it must be a number: NaN or infinity would poison the stock.
+    if (!std::isfinite(change_qty))
+        throw std::invalid_argument("the stock change must be a number, not " +
+                                    std::to_string(change_qty));
     auto s = get_session();
     auto st = s.prepare("UPDATE products SET stock_qty = COALESCE(stock_qty, 0) + ? WHERE id = ?");
     dbmap::bind_all(st, change_qty, product_id);
