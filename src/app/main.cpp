@@ -1,25 +1,41 @@
+#include "core/app_paths.h"
 #include "core/database/schema.h"
+#include "core/instance_lock.h"
 #include "core/permissions.h"
 #include "services/users.h"
 #include "ui/login_loop.h"
 
 #include <QApplication>
 
-#include <cstdio>
 #include <exception>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    // One copy of the program per folder, taken before pos.db is touched. The lock lives until
+    // the process ends.
+    InstanceLock lock;
+    const bool second_copy = !lock.acquire(instance_lock_path()) && lock.error().isEmpty();
+    std::optional<QString> failure;
+    if (!second_copy && !lock.held())
+        failure = lock.error();
+
     bool created = false;
-    try {
-        init_db();
-        seed_permissions();
-        created = ensure_first_admin();
-    } catch (const std::exception &e) {
-        // Nothing can be shown before the application object exists.
-        std::fprintf(stderr, "Start-up failed: %s\n", e.what());
-        return 1;
+    if (!second_copy && !failure) {
+        try {
+            init_db();
+            seed_permissions();
+            created = ensure_first_admin();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
     }
+
+    // The application object exists from here on, so a refusal can be shown in a box.
     QApplication app(argc, argv);
+    if (second_copy)
+        return report_already_running(get_app_dir());
+    if (failure)
+        return report_startup_failure(*failure);
     return run_application(created);
 }

@@ -7,7 +7,9 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDir>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -41,4 +43,33 @@ int run_application(bool first_admin_created)
         if (!logged_out)
             return 0;
     }
+}
+
+QString already_running_text(const QString &app_dir)
+{
+    return u"The program is already running in this folder:\n%1\n\nSwitch to its window "
+           "instead of starting it again."_s.arg(QDir::toNativeSeparators(app_dir));
+}
+
+QString startup_failure_text(const QString &error) { return u"Start-up failed: "_s + error; }
+
+namespace {
+int refuse_start(const QString &title, const QString &text)
+{
+    // Also on the console, for a start from a terminal or a script.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    prompter().critical(nullptr, title, text);
+    return 1;
+}
+} // namespace
+
+int report_already_running(const QString &app_dir)
+{
+    return refuse_start(u"Already Running"_s, already_running_text(app_dir));
+}
+
+int report_startup_failure(const QString &error)
+{
+    return refuse_start(u"Start-up Failed"_s, startup_failure_text(error));
 }
