@@ -98,6 +98,11 @@ void ResumeSaleDialog::delete_selected()
         return;
     if (!prompter().question(this, u"Delete Held Sale"_s, u"Discard this held sale permanently?"_s))
         return;
-    delete_held_sale(*id);
+    try {
+        delete_held_sale(*id);
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s,
+                            u"Could not delete held sale: %1"_s.arg(QString::fromUtf8(e.what())));
+    }
     load_held_sales();
 }

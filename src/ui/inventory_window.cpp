@@ -121,6 +121,9 @@ std::optional<int64_t> InventoryWindow::selected_product_id() const
 
 void InventoryWindow::add_product()
 {
+    // The buttons are shown only with the right; the actions check it as well.
+    if (!can_manage_)
+        return;
     ProductDialog dialog(this);
     if (prompter().exec(dialog) != QDialog::Accepted)
         return;
@@ -139,30 +142,35 @@ void InventoryWindow::add_product()
 
 void InventoryWindow::edit_product()
 {
+    if (!can_manage_)
+        return;
     const auto id = selected_product_id();
     if (!id)
         return;
+    // Read, close the session, show the editor, then write in a new session: a session kept
+    // open while the editor waits would block every other writer meanwhile.
+    std::optional<Product> product;
+    std::vector<VolumeTier> tiers;
     {
-        // The session stays open while the editor is shown; what it wrote is discarded unless
-        // save_product commits.
         auto session = get_session();
-        auto product = catalogue::find_product(session, *id);
+        product = catalogue::find_product(session, *id);
         if (!product)
             return;
-        ProductDialog dialog(this, product, catalogue::product_tiers(session, *id));
-        if (prompter().exec(dialog) == QDialog::Accepted) {
-            const QVariantMap data = dialog.get_data();
-            if (lacks_required(data)) {
-                prompter().warning(this, MISSING_DATA_TITLE, MISSING_DATA_TEXT);
-                return;
-            }
-            try {
-                catalogue::save_product(session, *product, data, dialog.get_tiers());
-            } catch (const std::exception &e) {
-                session.rollback();
-                prompter().critical(this, u"Error"_s,
-                                    u"Could not update product: %1"_s.arg(error_text(e)));
-            }
+        tiers = catalogue::product_tiers(session, *id);
+    }
+    ProductDialog dialog(this, product, tiers);
+    if (prompter().exec(dialog) == QDialog::Accepted) {
+        const QVariantMap data = dialog.get_data();
+        if (lacks_required(data)) {
+            prompter().warning(this, MISSING_DATA_TITLE, MISSING_DATA_TEXT);
+            return;
+        }
+        try {
+            auto session = get_session();
+            catalogue::save_product(session, *product, data, dialog.get_tiers());
+        } catch (const std::exception &e) {
+            prompter().critical(this, u"Error"_s,
+                                u"Could not update product: %1"_s.arg(error_text(e)));
         }
     }
     load_products();
@@ -170,6 +178,8 @@ void InventoryWindow::edit_product()
 
 void InventoryWindow::deactivate_product()
 {
+    if (!can_manage_)
+        return;
     const auto id = selected_product_id();
     if (!id)
         return;

@@ -33,6 +33,9 @@ void print_refused(const char *what, const std::exception &e)
 
 void InventoryWindow::adjust_stock()
 {
+    // The buttons are shown only with the right; the actions check it as well.
+    if (!can_adjust_)
+        return;
     const auto id = selected_product_id();
     if (!id) {
         prompter().information(this, u"Select Product"_s, u"Select a product row first."_s);
@@ -85,6 +88,8 @@ void InventoryWindow::load_categories()
 
 void InventoryWindow::add_category()
 {
+    if (!can_manage_)
+        return;
     const auto name = prompter().get_text(this, u"Add Category"_s, u"Category name:"_s, {});
     if (!name || name->trimmed().isEmpty())
         return;
@@ -98,6 +103,8 @@ void InventoryWindow::add_category()
 
 void InventoryWindow::rename_category()
 {
+    if (!can_manage_)
+        return;
     const QModelIndex current = categories_table_->currentIndex();
     if (!current.isValid())
         return;
@@ -159,6 +166,8 @@ std::optional<int64_t> InventoryWindow::selected_unit_id() const
 
 void InventoryWindow::add_unit()
 {
+    if (!can_manage_)
+        return;
     const auto name =
         prompter().get_text(this, u"Add Unit/Type"_s, u"Name (e.g. Kilogram):"_s, {});
     if (!name || name->trimmed().isEmpty())
@@ -176,6 +185,8 @@ void InventoryWindow::add_unit()
 
 void InventoryWindow::edit_unit()
 {
+    if (!can_manage_)
+        return;
     const auto id = selected_unit_id();
     if (!id)
         return;
@@ -200,6 +211,8 @@ void InventoryWindow::edit_unit()
 
 void InventoryWindow::delete_unit()
 {
+    if (!can_manage_)
+        return;
     const auto id = selected_unit_id();
     if (!id)
         return;

@@ -284,7 +284,16 @@ void PaymentPanel::_on_customer_combo_changed()
         return;
     }
     const auto phone = prompter().get_text(this, u"Add New Customer"_s, u"Phone (optional):"_s);
-    const int64_t id = add_customer(*name, phone.value_or(QString()));
+    int64_t id = 0;
+    try {
+        id = add_customer(*name, phone.value_or(QString()));
+    } catch (const std::exception &e) {
+        // The add-new entry is no customer: the sale goes back to walk-in.
+        select_walk_in();
+        prompter().critical(this, u"Error"_s,
+                            u"Could not add customer: %1"_s.arg(QString::fromUtf8(e.what())));
+        return;
+    }
     _load_customers_into_combo(id);
 }
 

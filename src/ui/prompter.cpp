@@ -1,5 +1,7 @@
 #include "ui/prompter.h"
 
+#include "ui/action.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -15,6 +17,8 @@ Prompter *&installed()
 
 Prompter &prompter()
 {
+    // Everything reached through here waits for the user.
+    check_no_session_open("a dialog or message box");
     static QtPrompter real;
     return installed() ? *installed() : real;
 }

@@ -30,9 +30,10 @@ using namespace Qt::StringLiterals;
 SaleWindow::SaleWindow(const User &user, const SidebarToggle &toggle_sidebar, QWidget *parent)
     : QWidget(parent), user_(user),
       toggle_sidebar_(toggle_sidebar ? toggle_sidebar : SidebarToggle([] {})),
-      can_void_(user_has_permission(user, u"sales.void"_s)), top_bar_(new SaleTopBar(this)),
+      can_void_(user_has_permission(user, u"sales.void"_s)),
+      can_discount_(user_has_permission(user, u"sales.discount"_s)), top_bar_(new SaleTopBar(this)),
       category_panel_(new SaleCategoryPanel(user.name, this)), grid_(new ProductGrid(this)),
-      payment_(new PaymentPanel(user_has_permission(user, u"sales.discount"_s), can_void_, this)),
+      payment_(new PaymentPanel(can_discount_, can_void_, this)),
       cart_panel_(new CartPanel(this)), reflow_timer_(new QTimer(this)),
       complete_shortcut_(new QShortcut(QKeySequence(Qt::Key_F9), this)),
       print_shortcut_(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this))
@@ -264,8 +265,15 @@ void SaleWindow::_set_overall_discount(double pct)
 
 void SaleWindow::toggle_theme()
 {
-    const QString mode = get_theme_mode() == u"dark"_s ? u"light"_s : u"dark"_s;
-    const QString stored = set_theme_mode(mode);
+    QString stored;
+    try {
+        const QString mode = get_theme_mode() == u"dark"_s ? u"light"_s : u"dark"_s;
+        stored = set_theme_mode(mode);
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s,
+                            u"Could not save theme: %1"_s.arg(QString::fromUtf8(e.what())));
+        return; // the theme stays as it is
+    }
     apply_stylesheet(stored);
     top_bar_->show_theme(stored);
 }
@@ -278,6 +286,12 @@ void SaleWindow::quick_set_cash()
 
 void SaleWindow::on_overall_discount_changed(double pct)
 {
+    // The box is disabled without the right and only a resumed sale sets it then; a change from
+    // anywhere else is refused here as well.
+    if (!can_discount_ && pct != overall_discount_pct_) {
+        _set_overall_discount(overall_discount_pct_);
+        return;
+    }
     overall_discount_pct_ = pct;
     refresh_totals_only();
 }
@@ -295,7 +309,14 @@ void SaleWindow::hold_sale()
                             u"Label this held sale (e.g. customer name) \u2014 optional:"_s);
     if (!label)
         return;
-    hold_cart(user_.id, *label, overall_discount_pct_, cart_);
+    try {
+        hold_cart(user_.id, *label, overall_discount_pct_, cart_);
+    } catch (const std::exception &e) {
+        // Nothing was held: the cart stays for another try.
+        prompter().critical(this, u"Error"_s,
+                            u"Could not hold sale: %1"_s.arg(QString::fromUtf8(e.what())));
+        return;
+    }
     cart_.clear();
     _set_overall_discount(0.0);
     refresh_all();
@@ -311,7 +332,15 @@ void SaleWindow::resume_sale()
     ResumeSaleDialog dialog(this);
     if (prompter().exec(dialog) != QDialog::Accepted || !dialog.selected_held_sale_id)
         return;
-    auto resumed = take_held_sale(*dialog.selected_held_sale_id);
+    std::optional<ResumedSale> resumed;
+    try {
+        resumed = take_held_sale(*dialog.selected_held_sale_id);
+    } catch (const std::exception &e) {
+        // The held sale is kept and the cart stays as it is.
+        prompter().critical(this, u"Error"_s,
+                            u"Could not resume held sale: %1"_s.arg(QString::fromUtf8(e.what())));
+        return;
+    }
     if (!resumed)
         return; // already taken back or discarded: the cart stays as it is
     cart_ = std::move(resumed->lines);

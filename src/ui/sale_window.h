@@ -123,6 +123,7 @@ private:
     User user_;
     SidebarToggle toggle_sidebar_;
     bool can_void_;
+    bool can_discount_;
     std::vector<CartLine> cart_;
     double overall_discount_pct_ = 0.0;
     std::optional<int64_t> active_category_id_;
