@@ -1,0 +1,210 @@
+// Crash test: starts the worker, kills it with SIGKILL at a random moment, checks the database
+// file as the next start would find it, and does that again, KILLS times. It prints the kills,
+// the sales and every violation, and fails on any violation.
+//
+// After every kill: the file passes PRAGMA integrity_check; every sale has its lines, its
+// payments and one stock movement per line, and no line, payment or sale movement is without
+// its sale; every held sale has its lines; every product's stock equals its ledger; invoice
+// numbers are unique; every write the worker reported as done is there.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+constexpr int KILLS = 100;
+constexpr int MIN_RUN_MS = 40;
+constexpr int MAX_RUN_MS = 300;
+
+struct Reported {
+    QSet<QString> sales;
+    QSet<QString> held;    // labels held and not being taken back
+    QSet<QString> resumed; // taken back: must be gone
+};
+
+std::vector<std::string> violations;
+
+void violation(int kill, const std::string &what)
+{
+    violations.push_back("after kill " + std::to_string(kill) + ": " + what);
+    std::printf("VIOLATION after kill %d: %s\n", kill, what.c_str());
+    std::fflush(stdout);
+}
+
+int64_t count(SQLite::Database &db, const char *sql)
+{
+    SQLite::Statement st(db, sql);
+    return st.executeStep() ? st.getColumn(0).getInt64() : -1;
+}
+
+// Each query counts the rows that break one rule.
+const std::pair<const char *, const char *> COUNT_RULES[] = {
+    {"sales without lines", "SELECT COUNT(*) FROM sales s WHERE NOT EXISTS "
+                            "(SELECT 1 FROM sale_items i WHERE i.sale_id = s.id)"},
+    {"sales without payments", "SELECT COUNT(*) FROM sales s WHERE NOT EXISTS "
+                               "(SELECT 1 FROM payments p WHERE p.sale_id = s.id)"},
+    {"sales without a grand total", "SELECT COUNT(*) FROM sales WHERE grand_total IS NULL"},
+    {"sale lines without their sale",
+     "SELECT COUNT(*) FROM sale_items WHERE sale_id NOT IN (SELECT id FROM sales)"},
+    {"payments without their sale",
+     "SELECT COUNT(*) FROM payments WHERE sale_id NOT IN (SELECT id FROM sales)"},
+    {"sale stock movements without their sale",
+     "SELECT COUNT(*) FROM inventory_ledger WHERE reason = 'sale' AND "
+     "reference_id NOT IN (SELECT id FROM sales)"},
+    {"sales whose stock movements do not match their lines",
+     "SELECT COUNT(*) FROM sales s WHERE "
+     "(SELECT COUNT(*) FROM sale_items i WHERE i.sale_id = s.id) <> "
+     "(SELECT COUNT(*) FROM inventory_ledger l WHERE l.reason = 'sale' AND "
+     "l.reference_id = s.id)"},
+    {"held sales without lines", "SELECT COUNT(*) FROM held_sales h WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM held_sale_items i WHERE i.held_sale_id = h.id)"},
+    {"held lines without their held sale",
+     "SELECT COUNT(*) FROM held_sale_items WHERE held_sale_id NOT IN (SELECT id FROM held_sales)"},
+    {"duplicate invoice numbers",
+     "SELECT COUNT(*) FROM (SELECT invoice_no FROM sales GROUP BY invoice_no HAVING COUNT(*) > 1)"},
+    {"products whose stock differs from their ledger",
+     "SELECT COUNT(*) FROM products p WHERE ABS(COALESCE(p.stock_qty, 0) - "
+     "(SELECT COALESCE(SUM(change_qty), 0) FROM inventory_ledger l WHERE l.product_id = p.id)) "
+     "> 1e-6"},
+};
+
+// Checks the file as the program's next start finds it; returns the number of sales in it.
+int64_t check(int kill, const QString &db_path, const Reported &reported)
+{
+    try {
+        // Read-write, as the program opens it: a hot journal is rolled back on first read.
+        SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement integrity(db, "PRAGMA integrity_check");
+        while (integrity.executeStep()) {
+            const std::string line = integrity.getColumn(0).getString();
+            if (line != "ok")
+                violation(kill, "integrity_check: " + line);
+        }
+        for (const auto &[rule, sql] : COUNT_RULES)
+            if (const int64_t n = count(db, sql); n != 0)
+                violation(kill, std::to_string(n) + " " + rule);
+
+        QSet<QString> invoices;
+        SQLite::Statement sales(db, "SELECT invoice_no FROM sales");
+        while (sales.executeStep())
+            invoices.insert(QString::fromStdString(sales.getColumn(0).getString()));
+        for (const QString &invoice : reported.sales)
+            if (!invoices.contains(invoice))
+                violation(kill, "reported sale " + invoice.toStdString() + " is missing");
+
+        QSet<QString> held;
+        SQLite::Statement held_rows(db, "SELECT label FROM held_sales");
+        while (held_rows.executeStep())
+            held.insert(QString::fromStdString(held_rows.getColumn(0).getString()));
+        for (const QString &label : reported.held)
+            if (!held.contains(label))
+                violation(kill, "reported held sale " + label.toStdString() + " is missing");
+        for (const QString &label : reported.resumed)
+            if (held.contains(label))
+                violation(kill, "resumed held sale " + label.toStdString() + " is still held");
+        return qint64(invoices.size());
+    } catch (const std::exception &e) {
+        violation(kill, std::string("the file cannot be read: ") + e.what());
+        return 0;
+    }
+}
+
+// Takes the worker's reports of one run into the running record.
+void take_reports(int kill, const QByteArray &out, Reported &reported, int64_t &writes)
+{
+    for (const QByteArray &raw : out.split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.isEmpty())
+            continue;
+        ++writes;
+        if (line.startsWith(u"SALE "_s)) {
+            reported.sales.insert(line.mid(5));
+        } else if (line.startsWith(u"HELD "_s)) {
+            reported.held.insert(line.mid(5));
+        } else if (line.startsWith(u"TAKING "_s)) {
+            --writes; // announced, not yet done: the held sale may or may not be gone
+            reported.held.remove(line.mid(7));
+        } else if (line.startsWith(u"RESUMED "_s)) {
+            reported.resumed.insert(line.mid(8));
+        } else if (line.startsWith(u"ERROR"_s)) {
+            --writes;
+            violation(kill, "the worker reported: " + line.toStdString());
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString worker = QString::fromUtf8(CRASH_WORKER_PATH);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::printf("crash test: no temporary folder\n");
+        return 1;
+    }
+    const QString db_path = QDir(folder.path()).filePath(u"pos.db"_s);
+
+    QProcess setup;
+    setup.start(worker, {folder.path(), u"setup"_s});
+    if (!setup.waitForFinished(60000) || setup.exitCode() != 0) {
+        std::printf("crash test: set-up failed: %s\n", setup.readAllStandardError().constData());
+        return 1;
+    }
+
+    const unsigned seed = std::random_device{}();
+    std::printf("crash test: seed %u, %d kills\n", seed, KILLS);
+    std::fflush(stdout);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> run_ms(MIN_RUN_MS, MAX_RUN_MS);
+
+    Reported reported;
+    int64_t writes = 0;
+    int64_t sales = 0;
+    int kills = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int kill = 1; kill <= KILLS; ++kill) {
+        QProcess p;
+        p.start(worker, {folder.path(), u"run"_s, QString::number(rng())});
+        if (!p.waitForStarted(10000)) {
+            violation(kill, "the worker did not start");
+            break;
+        }
+        if (p.waitForFinished(run_ms(rng))) {
+            violation(kill,
+                      "the worker ended by itself: " + p.readAllStandardError().toStdString() +
+                          p.readAllStandardOutput().toStdString());
+            continue;
+        }
+        p.kill(); // SIGKILL
+        p.waitForFinished(10000);
+        ++kills;
+        take_reports(kill, p.readAllStandardOutput(), reported, writes);
+        sales = check(kill, db_path, reported);
+    }
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+
+    std::printf("crash test: kills %d, sales %lld (%lld reported), writes reported %lld, "
+                "violations %zu, %.1f s\n",
+                kills, static_cast<long long>(sales), static_cast<long long>(reported.sales.size()),
+                static_cast<long long>(writes), violations.size(), seconds.count());
+    std::fflush(stdout);
+    return violations.empty() && kills == KILLS ? 0 : 1;
+}

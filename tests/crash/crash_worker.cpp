@@ -1,0 +1,220 @@
+// The crash test's worker: records sales and the other stock writes through the services the
+// screens use, endlessly, until the driver kills it. Each write it finished is reported on
+// stdout ("SALE {invoice_no}", "HELD {label}", ...) only after its service returned, so the driver
+// knows what must be in the file.
+//
+//   crash_worker {folder} setup        creates pos.db with a catalogue, then exits
+//   crash_worker {folder} run {seed}   writes until killed
+
+#include "core/app_paths.h"
+#include "core/database/mapper.h"
+#include "core/database/schema.h"
+#include "core/permissions.h"
+#include "core/pricing.h"
+#include "services/catalogue.h"
+#include "services/checkout.h"
+#include "services/held_sales.h"
+#include "services/register_lookup.h"
+#include "services/stock.h"
+#include "services/users.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QVariantMap>
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+constexpr int PRODUCTS = 40;
+
+void report(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void setup()
+{
+    init_db();
+    seed_permissions();
+    ensure_first_admin();
+    for (int i = 1; i <= PRODUCTS; ++i) {
+        QVariantMap data;
+        data[u"sku"_s] = u"CR-%1"_s.arg(i);
+        data[u"name"_s] = u"Crash item %1"_s.arg(i);
+        data[u"cost_price"_s] = 1.0 + i;
+        data[u"sale_price"_s] = 2.5 + i;
+        data[u"tax_rate"_s] = double(i % 3) * 5.0;
+        data[u"discount_percent"_s] = double(i % 4) * 2.5;
+        data[u"reorder_level"_s] = 5.0;
+        data[u"is_active"_s] = true;
+        std::vector<VolumeTier> tiers;
+        if (i % 5 == 0)
+            tiers = {{10.0, 1.5 + i}, {20.0, 1.0 + i}};
+        const int64_t id = catalogue::create_product(data, tiers);
+        stock::record_adjustment(id, 500.0, u"opening stock"_s);
+    }
+}
+
+class Worker
+{
+public:
+    explicit Worker(unsigned seed) : rng_(seed), seed_(seed)
+    {
+        auto s = get_session();
+        // Invoice numbers come from a clock of our own, one second per recorded sale, so that
+        // sales written faster than one a second keep unique numbers across restarts.
+        sales_ = dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales").value_or(0);
+        cashier_ = dbmap::scalar<int64_t>(s, "SELECT MIN(id) FROM users").value_or(1);
+    }
+
+    [[noreturn]] void run()
+    {
+        // One table of writers, picked by weight; later writers join it.
+        const std::vector<std::pair<int, std::function<void()>>> writers = {
+            {70, [this] { checkout(); }},
+            {10, [this] { adjust(); }},
+            {10, [this] { hold(); }},
+            {10, [this] { resume(); }},
+        };
+        int total = 0;
+        for (const auto &w : writers)
+            total += w.first;
+        for (;;) {
+            int pick = pick_int(0, total - 1);
+            for (const auto &w : writers) {
+                if (pick < w.first) {
+                    w.second();
+                    break;
+                }
+                pick -= w.first;
+            }
+        }
+    }
+
+private:
+    int pick_int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    std::vector<CartLine> random_cart()
+    {
+        std::vector<CartLine> lines;
+        const int count = pick_int(1, 20);
+        static const double QTYS[] = {1.0, 2.0, 3.0, 0.5, 1.25, 12.0};
+        for (int i = 0; i < count; ++i) {
+            const auto product = find_product_with_tiers(pick_int(1, PRODUCTS));
+            if (!product)
+                continue;
+            lines.emplace_back(make_snapshot(product->product, product->tiers),
+                               QTYS[pick_int(0, 5)]);
+        }
+        return lines;
+    }
+
+    void checkout()
+    {
+        CheckoutInput in;
+        in.lines = random_cart();
+        if (in.lines.empty())
+            return;
+        in.overall_discount_pct = double(pick_int(0, 4)) * 5.0;
+        in.totals = compute_totals(in.lines, in.overall_discount_pct);
+        in.cashier_id = cashier_;
+        in.cashier_name = u"Admin"_s;
+        const double payable = in.totals.total_payable;
+        double change = 0.0;
+        switch (pick_int(0, 2)) {
+        case 0: // cash with change
+            change = 10.0;
+            in.tenders = single_tender(u"Cash"_s, payable + change);
+            break;
+        case 1: // exact card
+            in.tenders = single_tender(u"Card"_s, payable);
+            break;
+        default: // split over three tenders
+            in.tenders = {{u"cash"_s, payable / 2},
+                          {u"card"_s, payable / 4},
+                          {u"other"_s, payable - payable / 2 - payable / 4}};
+        }
+        const QDateTime now = QDateTime(QDate(2031, 1, 1), QTime(0, 0)).addSecs(qint64(sales_));
+        const CheckoutOutcome outcome = record_checkout(std::move(in), change, now);
+        if (!outcome.recorded()) {
+            report(u"ERROR checkout: "_s + outcome.failure->text);
+            return;
+        }
+        ++sales_;
+        report(u"SALE "_s + outcome.invoice_no);
+    }
+
+    void adjust()
+    {
+        const double change = double(pick_int(-5, 5)) * 0.5;
+        if (change == 0.0)
+            return;
+        stock::record_adjustment(pick_int(1, PRODUCTS), change, u"crash test"_s);
+        report(u"ADJUSTED"_s);
+    }
+
+    void hold()
+    {
+        const auto lines = random_cart();
+        if (lines.empty())
+            return;
+        // A label of its own: the ids of deleted held sales are handed out again.
+        const QString label = u"held-%1-%2"_s.arg(seed_).arg(++holds_);
+        hold_cart(cashier_, label, 5.0, lines);
+        report(u"HELD "_s + label);
+    }
+
+    void resume()
+    {
+        const auto held = list_held_sales();
+        if (held.empty())
+            return;
+        const HeldSaleSummary &chosen = held[std::size_t(pick_int(0, int(held.size()) - 1))];
+        const QString label = chosen.label.value_or(QString());
+        report(u"TAKING "_s + label); // from here on it may be gone
+        if (take_held_sale(chosen.id))
+            report(u"RESUMED "_s + label);
+    }
+
+    std::mt19937 rng_;
+    unsigned seed_;
+    int holds_ = 0;
+    int64_t sales_ = 0;
+    int64_t cashier_ = 1;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: crash_worker FOLDER setup | FOLDER run SEED\n");
+        return 2;
+    }
+    set_app_dir_override(QString::fromLocal8Bit(argv[1]));
+    const std::string mode = argv[2];
+    try {
+        if (mode == "setup") {
+            setup();
+            return 0;
+        }
+        if (mode == "run" && argc > 3)
+            Worker(unsigned(std::stoul(argv[3]))).run();
+    } catch (const std::exception &e) {
+        report(u"ERROR "_s + QString::fromUtf8(e.what()));
+        return 1;
+    }
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}
