@@ -68,13 +68,15 @@ void replace_file(const QString &from, const QString &to)
 
 // Copies every page of `source` into `destination` with SQLite's online backup, a batch of
 // pages per step so progress can be shown. The destination is written in one transaction that
-// commits only when the last page is in: an error or an exception thrown by `progress` rolls
-// it back, leaving the destination as it was. A change to the source by another connection
-// restarts the copy, so the result is the source as of one moment.
+// commits only with the last page: an error or an exception thrown by `progress` before that
+// rolls it back, leaving the destination as it was. `*complete` turns true at that commit. A
+// change to the source by another connection restarts the copy, so the result is the source
+// as of one moment.
 void copy_database(SQLite::Database &destination, SQLite::Database &source, Stage stage,
-                   const BackupProgressFn &progress)
+                   const BackupProgressFn &progress, bool *complete = nullptr)
 {
     SQLite::Backup backup(destination, source);
+    report(progress, {stage, 0, 0, 0, 0});
     int busy = 0;
     for (;;) {
         const int rc = backup.executeStep(PAGES_PER_STEP);
@@ -86,9 +88,13 @@ void copy_database(SQLite::Database &destination, SQLite::Database &source, Stag
         }
         busy = 0;
         const int total = backup.getTotalPageCount();
-        report(progress, {stage, total - backup.getRemainingPageCount(), total, 0, 0});
-        if (rc == SQLITE_DONE)
+        if (rc == SQLITE_DONE) {
+            if (complete)
+                *complete = true;
+            report(progress, {stage, total, total, 0, 0});
             return;
+        }
+        report(progress, {stage, total - backup.getRemainingPageCount(), total, 0, 0});
     }
 }
 
@@ -247,12 +253,13 @@ QString unused_safety_backup_path()
     return path;
 }
 
-void replace_live_database(const QString &extracted_db, const BackupProgressFn &progress)
+void replace_live_database(const QString &extracted_db, const BackupProgressFn &progress,
+                           bool &replaced)
 {
     SQLite::Database source(extracted_db.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Database live(DB_PATH().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     live.setBusyTimeout(5000);
-    copy_database(live, source, Stage::ReplacingDatabase, progress);
+    copy_database(live, source, Stage::ReplacingDatabase, progress, &replaced);
 }
 
 // Puts the extracted pictures in place of the live folder by renames within the application
@@ -316,6 +323,12 @@ void create_backup(const QString &destination, const BackupProgressFn &progress)
     });
     if (QFileInfo::exists(snapshot) && !QFile::remove(snapshot))
         fail(u"Could not remove %1"_s.arg(snapshot));
+    {
+        // SQLite would only say "unable to open database file"; this says where and why.
+        QFile probe(snapshot);
+        if (!probe.open(QIODevice::WriteOnly))
+            fail(u"Could not write %1: %2"_s.arg(snapshot, probe.errorString()));
+    }
     {
         SQLite::Database live(DB_PATH().toStdString(), SQLite::OPEN_READONLY);
         live.setBusyTimeout(5000);
@@ -381,10 +394,11 @@ QString restore_backup(const QString &zip_path, const BackupProgressFn &progress
     const QString safety = unused_safety_backup_path();
     create_backup(safety, progress);
     // From here on live data may change: every failure names the safety backup.
+    bool replaced = false;
     try {
-        replace_live_database(QDir(folder).filePath(BACKUP_DB_ARCNAME), progress);
+        replace_live_database(QDir(folder).filePath(BACKUP_DB_ARCNAME), progress, replaced);
     } catch (const std::exception &e) {
-        throw RestoreIncompleteError(QString::fromUtf8(e.what()), safety, false);
+        throw RestoreIncompleteError(QString::fromUtf8(e.what()), safety, replaced);
     }
     try {
         replace_live_pictures(folder, progress);

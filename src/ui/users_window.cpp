@@ -76,6 +76,8 @@ UsersWindow::UsersWindow(const User &user, QWidget *parent) : QWidget(parent), u
 
 void UsersWindow::load_users()
 {
+    // The user that was current stays current, so that actions can follow one another.
+    const auto kept = selected_user_id();
     RecordRows rows(model_->columnCount());
     for (const users::UserListRow &u : users::list_users())
         rows.add_row(u.id)
@@ -84,6 +86,12 @@ void UsersWindow::load_users()
             .add(u.is_active ? u"Yes" : u"No")
             .add(QString::number(u.permission_count));
     model_->set_rows(std::move(rows));
+    for (int r = 0; kept && r < model_->rowCount(); ++r) {
+        if (model_->record_id(r) == *kept) {
+            table_->setCurrentIndex(model_->index(r, 0));
+            break;
+        }
+    }
 }
 
 std::optional<int64_t> UsersWindow::selected_user_id() const { return current_record_id(*table_); }
