@@ -16,7 +16,13 @@ inline const QString BACKUP_IMAGES_ARCNAME = QStringLiteral("product_images");
 // How far a backup or restore has come. `done` and `total` count database pages while the
 // database is copied, bytes while files are zipped, entries while an archive is extracted.
 struct BackupProgress {
-    enum class Stage { CopyingDatabase, ZippingFiles, Extracting, ReplacingDatabase, ReplacingPictures };
+    enum class Stage {
+        CopyingDatabase,
+        ZippingFiles,
+        Extracting,
+        ReplacingDatabase,
+        ReplacingPictures,
+    };
     Stage stage = Stage::CopyingDatabase;
     int64_t done = 0;
     int64_t total = 0;

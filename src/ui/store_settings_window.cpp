@@ -143,8 +143,9 @@ void StoreSettingsWindow::save_settings()
     try {
         save_store_settings(values);
     } catch (const std::exception &e) {
-        prompter().critical(this, u"Error"_s,
-                            u"Could not save store settings: %1"_s.arg(QString::fromUtf8(e.what())));
+        prompter().critical(
+            this, u"Error"_s,
+            u"Could not save store settings: %1"_s.arg(QString::fromUtf8(e.what())));
         return;
     }
     prompter().information(this, u"Saved"_s, u"Store settings updated."_s);

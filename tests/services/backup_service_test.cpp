@@ -215,7 +215,9 @@ TEST_F(BackupServiceTest, ValidationRefusesWhatIsNotABackupAndTouchesNothing)
          [](const QString &p) { write_zip(p, {{u"pos.db"_s, "not a database at all"}}); },
          NOT_OUR_DB},
         {"foreign database",
-         [this](const QString &p) { write_zip(p, {{u"pos.db"_s, read_file(out(u"foreign.db"_s))}}); },
+         [this](const QString &p) {
+             write_zip(p, {{u"pos.db"_s, read_file(out(u"foreign.db"_s))}});
+         },
          NOT_OUR_DB},
     };
     for (const Case &c : cases) {
