@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/currency.h"
+#include "core/product_pictures.h"
 #include "core/formatting.h"
 #include "ui/action.h"
 #include "ui/prompter.h"
@@ -268,8 +269,9 @@ void ProductDialog::clear_image()
 void ProductDialog::refresh_preview()
 {
     QPixmap picture;
-    if (image_path_ && QFileInfo(*image_path_).isFile())
-        picture.load(*image_path_);
+    const QString path = image_path_ ? resolve_picture_path(*image_path_) : QString();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        picture.load(path);
     image_label_->clear();
     if (picture.isNull())
         image_label_->setText(u"No image"_s);

@@ -1,6 +1,7 @@
 #include "ui/product_tile.h"
 
 #include "core/formatting.h"
+#include "core/product_pictures.h"
 #include "ui/sale_widgets.h"
 
 #include <QFileInfo>
@@ -88,8 +89,9 @@ void ProductTile::set_product(const GridProduct &product, const QString &currenc
         discount_->setText(u"Disc: "_s + fmt_general(product.discount_percent) + u"%"_s);
 }
 
-QPixmap ProductTile::load_picture(const QString &path)
+QPixmap ProductTile::load_picture(const QString &stored_path)
 {
+    const QString path = resolve_picture_path(stored_path);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return {};
     QImageReader reader(path);

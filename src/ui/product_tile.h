@@ -22,7 +22,8 @@ public:
     qint64 product_id() const { return product_id_; }
 
     // The picture scaled to fit PICTURE_SIZE, or null when the file is missing or unreadable.
-    static QPixmap load_picture(const QString &path);
+    // A stored path that no longer exists is looked up in this product_images folder.
+    static QPixmap load_picture(const QString &stored_path);
 
     // The fixed height of a tile: with room for a picture when the product has an image path.
     int height_for(bool has_image_path);

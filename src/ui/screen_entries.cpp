@@ -1,7 +1,10 @@
 #include "ui/screen_entries.h"
 
+#include "ui/backup_window.h"
 #include "ui/inventory_window.h"
 #include "ui/sale_window.h"
+#include "ui/store_settings_window.h"
+#include "ui/users_window.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +20,18 @@ const QList<ScreenEntry> &screen_entries()
         {u"Inventory"_s, u"inventory.view"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {
              return new InventoryWindow(user);
+         }},
+        {u"Store Setup"_s, u"store.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new StoreSettingsWindow(user);
+         }},
+        {u"Backup & Restore"_s, u"backup.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new BackupWindow(user);
+         }},
+        {u"Users & Permissions"_s, u"users.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new UsersWindow(user);
          }},
     };
     return entries;
