@@ -1,5 +1,6 @@
 #include "ui/sale_category_panel.h"
 
+#include "ui/sale_widgets.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -31,6 +32,7 @@ SaleCategoryPanel::SaleCategoryPanel(const QString &user_name, QWidget *parent)
     layout->addWidget(scroll, 1);
 
     auto *who = new QLabel(u"Logged in as\n"_s + user_name, this);
+    who->setTextFormat(Qt::PlainText);
     who->setStyleSheet(u"color: #8b95a3; font-size: 9pt; font-weight: 600; padding-top: 8px; "
                        "border-top: 1px solid #2b3648;"_s);
     layout->addWidget(who);
@@ -48,10 +50,11 @@ void SaleCategoryPanel::clear_buttons()
 
 QPushButton *SaleCategoryPanel::add_button(const QString &text, std::optional<int64_t> category_id)
 {
-    auto *button = new QPushButton(text, list_->parentWidget());
+    // An ampersand in a category name is shown, not taken as a mnemonic marker.
+    auto *button = new QPushButton(QString(text).replace(u'&', u"&&"_s), list_->parentWidget());
     button->setObjectName(u"categoryButton"_s);
     if (category_id)
-        button->setToolTip(text);
+        button->setToolTip(plain_tooltip(text));
     // Before the closing free space.
     list_->insertWidget(list_->count() - 1, button);
     category_buttons_.emplace_back(button, category_id);
