@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QThread>
@@ -871,5 +872,26 @@ TEST_F(SaleCheckout, PaidFieldHoldsTheAmountMeant)
         EXPECT_EQ(payments_of(sale->id),
                   (std::vector<PaymentRow>{{c.exact_cash ? u"cash"_s : u"card"_s, c.recorded}}));
     }
+    EXPECT_TRUE(prompts.all_used());
+}
+
+// After a sale the grid shows the lowered stock and stays where the cashier had scrolled it.
+TEST_F(SaleCheckout, GridKeepsItsScrollPositionAfterASale)
+{
+    for (int i = 0; i < 60; ++i)
+        add_product({.name = u"Zz Item %1"_s.arg(i, 2, 10, QChar(u'0')),
+                     .barcode = u"88%1"_s.arg(i)});
+    open();
+    QScrollBar *bar = window->product_grid()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    fill({u"1001"_s}, 0, u"Cash"_s, {}, {}, u"20"_s);
+    QString shown;
+    expect_preview(shown);
+    press(Trigger::F9);
+    ASSERT_TRUE(newest_sale());
+    EXPECT_EQ(bar->value(), scrolled);
     EXPECT_TRUE(prompts.all_used());
 }

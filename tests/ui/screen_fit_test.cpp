@@ -185,8 +185,9 @@ TEST_F(ScreenFit, EveryDialogFitsWhenShown)
             const QSize min = smallest(*dialog);
             EXPECT_LE(min.width(), MAX_WIDTH);
             EXPECT_LE(min.height(), MAX_HEIGHT);
-            if (c.initial.isValid())
+            if (c.initial.isValid()) {
                 EXPECT_EQ(dialog->size(), c.initial);
+            }
             // Its buttons lie inside the dialog as it opens.
             for (const QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>()) {
                 const QRect in_dialog(box->mapTo(dialog.get(), QPoint(0, 0)), box->size());
