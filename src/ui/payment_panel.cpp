@@ -82,6 +82,9 @@ PaymentPanel::PaymentPanel(bool can_discount, bool can_void, QWidget *parent) : 
     setMinimumHeight(250);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
+    // The columns are plain widgets: without this they would paint the general background as
+    // grey bands on the panel's own colour.
+    setStyleSheet(u"QWidget#paymentColumn { background: transparent; }"_s);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(20);
@@ -98,6 +101,7 @@ PaymentPanel::PaymentPanel(bool can_discount, bool can_void, QWidget *parent) : 
 QWidget *PaymentPanel::build_column_a()
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(wrapping_caption(u"Paid Amount (type or click keypad)"_s, column));
@@ -146,6 +150,7 @@ QWidget *PaymentPanel::build_column_a()
 QWidget *PaymentPanel::build_column_b()
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(wrapping_caption(u"Quick Cash"_s, column));
@@ -166,6 +171,7 @@ QWidget *PaymentPanel::build_column_b()
 QWidget *PaymentPanel::build_column_c()
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(make_caption(u"Keypad"_s, column));
@@ -195,6 +201,7 @@ QWidget *PaymentPanel::build_column_c()
 QWidget *PaymentPanel::build_column_d(bool can_discount, bool can_void)
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
 

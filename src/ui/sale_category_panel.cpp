@@ -23,7 +23,11 @@ SaleCategoryPanel::SaleCategoryPanel(const QString &user_name, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The list sits on the panel's colour, not on the general background.
+    scroll->setStyleSheet(
+        u"QWidget#qt_scrollarea_viewport, QWidget#categoryList { background: transparent; }"_s);
     auto *content = new QWidget(scroll);
+    content->setObjectName(u"categoryList"_s);
     list_ = new QVBoxLayout(content);
     list_->setSpacing(6);
     list_->setContentsMargins(0, 0, 0, 0);
