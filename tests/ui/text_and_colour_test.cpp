@@ -27,7 +27,8 @@ namespace {
 // The text a label with this format shows: markup is read as markup unless the format is plain.
 QString displayed(const QString &text, Qt::TextFormat format)
 {
-    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    const bool rich =
+        format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
     if (!rich)
         return text;
     QTextDocument doc;
