@@ -113,6 +113,10 @@ void delete_held_sale(int64_t held_sale_id)
 
 QString held_at_text(const QString &created_at)
 {
-    const QDateTime t = QDateTime::fromString(created_at.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    // The stored text is UTC: read as local time it would not exist in the hour that the local
+    // clock skips in spring.
+    const QDate date = QDate::fromString(created_at.left(10), u"yyyy-MM-dd"_s);
+    const QTime time = QTime::fromString(created_at.mid(11, 8), u"HH:mm:ss"_s);
+    const QDateTime t(date, time, Qt::UTC);
     return t.isValid() ? t.toString(u"yyyy-MM-dd HH:mm"_s) : created_at;
 }

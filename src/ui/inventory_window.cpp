@@ -11,8 +11,10 @@
 #include "ui/record_table_model.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -111,7 +113,30 @@ void InventoryWindow::load_products()
             .add(fmt_general(p.stock_qty))
             .add(p.is_active ? u"Yes" : u"No");
     });
-    products_model_->set_rows(std::move(rows));
+    reload_keeping_place(products_table_, products_model_, std::move(rows));
+}
+
+void InventoryWindow::reload_keeping_place(QTableView *view, RecordTableModel *model,
+                                           RecordRows rows)
+{
+    const auto current = current_record_id(*view);
+    const int scrolled = view->verticalScrollBar()->value();
+    const int scrolled_across = view->horizontalScrollBar()->value();
+    model->set_rows(std::move(rows));
+    if (current) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->record_id(row) == *current) {
+                view->selectionModel()->setCurrentIndex(
+                    model->index(row, 0),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                break;
+            }
+        }
+    }
+    // The scroll ranges follow the new rows only after a layout pass.
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(scrolled);
+    view->horizontalScrollBar()->setValue(scrolled_across);
 }
 
 std::optional<int64_t> InventoryWindow::selected_product_id() const

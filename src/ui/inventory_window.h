@@ -11,6 +11,7 @@ class QBoxLayout;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class RecordRows;
 class RecordTableModel;
 
 // The Inventory screen: products, categories, units and the low-stock list. Every user who can
@@ -56,6 +57,9 @@ private:
     QWidget *build_categories_tab();
     QWidget *build_units_tab();
     QWidget *build_low_stock_tab();
+    // Refills a table and keeps the user's place in it: the same record stays current (when it
+    // is still listed) and the list stays scrolled where it was.
+    static void reload_keeping_place(QTableView *view, RecordTableModel *model, RecordRows rows);
     QPushButton *add_action_button(QBoxLayout *row, const QString &caption, const char *context,
                                    void (InventoryWindow::*action)());
 

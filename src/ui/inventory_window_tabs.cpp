@@ -83,7 +83,7 @@ void InventoryWindow::load_categories()
     RecordRows rows(categories_model_->columnCount());
     for (const Category &c : catalogue::list_categories())
         rows.add_row(c.id).add(QString::number(c.id)).add(c.name);
-    categories_model_->set_rows(std::move(rows));
+    reload_keeping_place(categories_table_, categories_model_, std::move(rows));
 }
 
 void InventoryWindow::add_category()
@@ -156,7 +156,7 @@ void InventoryWindow::load_units()
     RecordRows rows(units_model_->columnCount());
     for (const Unit &u : catalogue::list_units())
         rows.add_row(u.id).add(u.name).add(u.code.value_or(QString()));
-    units_model_->set_rows(std::move(rows));
+    reload_keeping_place(units_table_, units_model_, std::move(rows));
 }
 
 std::optional<int64_t> InventoryWindow::selected_unit_id() const

@@ -28,8 +28,13 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(u"Larkspan POS Login"_s);
     setFixedSize(340, 560);
-    // Everything in the dialog without a background of its own takes the dialog's.
-    setStyleSheet(u"QWidget { background: #161f2b; }"_s);
+    // Everything in the dialog without a background of its own takes the dialog's. Its message
+    // boxes ("Enter PIN", "Login Failed") take that dark background too, so their text and
+    // buttons get light colours here: the light theme's dark text would not be readable on it.
+    setStyleSheet(u"QWidget { background: #161f2b; } "
+                  "QMessageBox QLabel { background: transparent; color: #e5e7eb; } "
+                  "QMessageBox QPushButton { background: #3b82f6; color: white; border: none; "
+                  "border-radius: 6px; padding: 8px 16px; font-weight: 600; }"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 30, 30, 30);

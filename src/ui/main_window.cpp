@@ -66,9 +66,12 @@ MainWindow::MainWindow(const User &user, std::function<void()> on_logout,
 
     auto *header = new QLabel(user_.name, sidebar_);
     header->setObjectName(u"sidebarHeader"_s);
+    header->setTextFormat(Qt::PlainText); // the name as typed, never as markup
+    header->setWordWrap(true);
     column->addWidget(header);
     auto *sub = new QLabel(role, sidebar_);
     sub->setObjectName(u"sidebarSub"_s);
+    sub->setTextFormat(Qt::PlainText);
     column->addWidget(sub);
     column->addSpacing(8);
 

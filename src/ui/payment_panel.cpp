@@ -9,7 +9,8 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QDoubleValidator>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -26,9 +29,41 @@ const QString WALK_IN = u"Walk-in Customer"_s;
 // Item data of the add-new entry: text, so it can never equal a customer id.
 const QString ADD_NEW_MARKER = u"add-new-customer"_s;
 
+// Typed amounts: digits with a full stop and at most two decimals, whatever the locale, from 0
+// to PAID_AMOUNT_MAX. A key that would leave text outside that (an exponent, a third decimal, a
+// larger amount) is refused, so what stands in the field is the amount that checkout records.
+class PaidAmountValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &) const override
+    {
+        static const QRegularExpression shape(u"^[0-9]*(\\.[0-9]{0,2})?$"_s);
+        if (!shape.match(input).hasMatch())
+            return Invalid;
+        if (input.isEmpty() || input == u"."_s)
+            return Intermediate;
+        return input.toDouble() <= PAID_AMOUNT_MAX ? Acceptable : Invalid;
+    }
+};
+
 bool is_customer_id(const QVariant &data)
 {
     return data.typeId() == QMetaType::LongLong;
+}
+
+// Narrower horizontal padding than the general button rule, so the panel fits beside the
+// sidebar on a 1366-pixel screen; the vertical padding and the colours stay the theme's.
+const QString KEY_FIT = u" min-width: 24px; padding-left: 4px; padding-right: 4px;"_s;
+const QString BUTTON_FIT = u" padding-left: 8px; padding-right: 8px;"_s;
+
+// A caption that wraps rather than widening its column.
+QLabel *wrapping_caption(const QString &text, QWidget *parent)
+{
+    QLabel *caption = make_caption(text, parent);
+    caption->setWordWrap(true);
+    return caption;
 }
 
 QPushButton *make_button(const QString &text, const QString &style, const QString &tooltip,
@@ -47,6 +82,9 @@ PaymentPanel::PaymentPanel(bool can_discount, bool can_void, QWidget *parent) : 
     setMinimumHeight(250);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
+    // The columns are plain widgets: without this they would paint the general background as
+    // grey bands on the panel's own colour.
+    setStyleSheet(u"QWidget#paymentColumn { background: transparent; }"_s);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(20);
@@ -63,18 +101,14 @@ PaymentPanel::PaymentPanel(bool can_discount, bool can_void, QWidget *parent) : 
 QWidget *PaymentPanel::build_column_a()
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(make_caption(u"Paid Amount (type or click keypad)"_s, column));
+    v->addWidget(wrapping_caption(u"Paid Amount (type or click keypad)"_s, column));
 
     paid_amount_input_ = new QLineEdit(u"0"_s, column);
     // Typing, the keypad and reading the amount all use a full stop, whatever the locale.
-    auto *validator = new QDoubleValidator(0, 100000000, 2, paid_amount_input_);
-    QLocale full_stop = QLocale::c();
-    // Without this the validator takes "12,5" as a grouped number, which then reads as 0.
-    full_stop.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    validator->setLocale(full_stop);
-    paid_amount_input_->setValidator(validator);
+    paid_amount_input_->setValidator(new PaidAmountValidator(paid_amount_input_));
     paid_amount_input_->setStyleSheet(u"font-size: 18px; font-weight: 700; padding: 10px;"_s);
     v->addWidget(paid_amount_input_);
 
@@ -83,6 +117,8 @@ QWidget *PaymentPanel::build_column_a()
         auto *block = new QVBoxLayout;
         block->addWidget(make_caption(caption, column));
         auto *value = new QLabel(column);
+        value->setTextFormat(Qt::PlainText); // the currency symbol is the store's own text
+        value->setWordWrap(true);
         value->setStyleSheet(u"font-size: 14px; font-weight: 700; color: %1;"_s.arg(colour));
         block->addWidget(value);
         figures->addLayout(block);
@@ -98,6 +134,11 @@ QWidget *PaymentPanel::build_column_a()
     v->addWidget(make_caption(u"Pay By"_s, column));
     pay_by_combo_ = new QComboBox(column);
     pay_by_combo_->addItems({u"Cash"_s, u"Card"_s, u"Other"_s});
+    // A long customer name must not widen the panel.
+    for (QComboBox *combo : {customer_combo_, pay_by_combo_}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(8);
+    }
     v->addWidget(pay_by_combo_);
     v->addWidget(make_caption(u"Comment (optional)"_s, column));
     comment_input_ = new QLineEdit(column);
@@ -109,12 +150,14 @@ QWidget *PaymentPanel::build_column_a()
 QWidget *PaymentPanel::build_column_b()
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(make_caption(u"Quick Cash"_s, column));
+    v->addWidget(wrapping_caption(u"Quick Cash"_s, column));
     for (int amount : QUICK_CASH) {
         auto *button = new QPushButton(QString::number(amount), column);
         button->setObjectName(u"denomButton"_s);
+        button->setStyleSheet(KEY_FIT);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this,
                 guarded("quick cash", [this, amount] { add_quick_cash(amount); }));
@@ -128,6 +171,7 @@ QWidget *PaymentPanel::build_column_b()
 QWidget *PaymentPanel::build_column_c()
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(make_caption(u"Keypad"_s, column));
@@ -138,6 +182,7 @@ QWidget *PaymentPanel::build_column_c()
     const auto add_key = [&](const QString &label, const QString &key) {
         auto *button = new QPushButton(label, column);
         button->setObjectName(u"keypadButton"_s);
+        button->setStyleSheet(KEY_FIT);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this,
                 guarded("keypad", [this, key] { on_keypad(key); }));
@@ -156,16 +201,18 @@ QWidget *PaymentPanel::build_column_c()
 QWidget *PaymentPanel::build_column_d(bool can_discount, bool can_void)
 {
     auto *column = new QWidget(this);
+    column->setObjectName(u"paymentColumn"_s);
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
 
     total_payable_ = new QLabel(column);
     total_payable_->setObjectName(u"totalPayableValue"_s);
+    total_payable_->setTextFormat(Qt::PlainText);
     total_payable_->setWordWrap(true);
     v->addWidget(total_payable_);
 
     auto *discount_row = new QHBoxLayout;
-    discount_row->addWidget(make_caption(u"Overall Disc %"_s, column));
+    discount_row->addWidget(wrapping_caption(u"Overall Disc %"_s, column));
     overall_discount_input_ = new QDoubleSpinBox(column);
     overall_discount_input_->setRange(0, 100);
     overall_discount_input_->setDecimals(2);
@@ -176,23 +223,28 @@ QWidget *PaymentPanel::build_column_d(bool can_discount, bool can_void)
 
     discount_applied_ = new QLabel(column);
     discount_applied_->setStyleSheet(u"color: #8b95a3; font-size: 9pt;"_s);
+    discount_applied_->setTextFormat(Qt::PlainText);
+    discount_applied_->setWordWrap(true);
     v->addWidget(discount_applied_);
     v->addStretch(1);
 
     auto *row1 = new QHBoxLayout;
     row1->setSpacing(6);
-    cash_ = make_button(u"Cash"_s, u"background-color: #16a34a;"_s,
+    cash_ = make_button(u"Cash"_s, u"background-color: #16a34a;"_s + BUTTON_FIT,
                         u"Set Pay By = Cash and fill exact amount due"_s, column);
-    save_ = make_button(u"Save"_s, u"background-color: #6b7280;"_s,
+    save_ = make_button(u"Save"_s, u"background-color: #6b7280;"_s + BUTTON_FIT,
                         u"Hold this sale for later (Only Save)"_s, column);
-    clear_ = make_button(u"Clear"_s, u"background-color: #ef4444;"_s, u"Clear Cart"_s, column);
+    clear_ = make_button(u"Clear"_s, u"background-color: #ef4444;"_s + BUTTON_FIT,
+                         u"Clear Cart"_s, column);
     clear_->setEnabled(can_void);
     row1->addWidget(cash_);
     row1->addWidget(save_);
     row1->addWidget(clear_);
     v->addLayout(row1);
 
-    auto *row2 = new QHBoxLayout;
+    // Complete and Print stand one above the other, so the column stays narrow enough for the
+    // panel to fit beside the sidebar on a 1366-pixel screen.
+    auto *row2 = new QVBoxLayout;
     row2->setSpacing(6);
     complete_ = make_button(u"Complete (F9)"_s, u"background-color: #dc2626; padding: 12px;"_s,
                             u"Complete and Preview receipt \u2014 shortcut: F9"_s, column);
@@ -236,6 +288,11 @@ void PaymentPanel::on_keypad(const QString &key)
     } else {
         text += key;
     }
+    // A digit that would take the amount past the field's range is ignored.
+    if (paid_amount_value(text) > PAID_AMOUNT_MAX) {
+        paid_amount_input_->setFocus();
+        return;
+    }
     // Written past the validator on purpose: the keypad may give more than two decimals.
     paid_amount_input_->setText(text);
     paid_amount_input_->setFocus();
@@ -243,13 +300,34 @@ void PaymentPanel::on_keypad(const QString &key)
 
 void PaymentPanel::add_quick_cash(double amount)
 {
-    set_paid_amount(paid_amount_value(paid_amount_input_->text()) + amount);
+    const double sum = paid_amount_value(paid_amount_input_->text()) + amount;
+    if (sum <= PAID_AMOUNT_MAX) // beyond the field's range the press is ignored
+        set_paid_amount(sum);
     paid_amount_input_->setFocus();
 }
 
 void PaymentPanel::set_paid_amount(double amount)
 {
-    paid_amount_input_->setText(fmt_general(amount));
+    paid_amount_input_->setText(paid_amount_text(amount));
+}
+
+void PaymentPanel::set_exact_amount(double total_payable)
+{
+    double cents = std::round(total_payable * 100.0);
+    // A total such as 925.2945 rounds down to 925.29, which checkout would refuse as short.
+    if (payment_too_small(cents / 100.0, total_payable))
+        cents += 1.0;
+    paid_amount_input_->setText(paid_amount_text(cents / 100.0));
+}
+
+QString paid_amount_text(double amount)
+{
+    QString text = QString::number(amount, 'f', 2);
+    if (text.endsWith(u"00"_s))
+        text.chop(3);
+    else if (text.endsWith(u'0'))
+        text.chop(1);
+    return text == u"-0"_s ? u"0"_s : text;
 }
 
 void PaymentPanel::_load_customers_into_combo(std::optional<int64_t> customer_id)

@@ -17,6 +17,13 @@ class QPushButton;
 // The quick-cash denominations, in button order.
 inline constexpr std::array<int, 7> QUICK_CASH = {1, 2, 5, 10, 20, 50, 100};
 
+// The largest amount the paid field holds.
+inline constexpr double PAID_AMOUNT_MAX = 100000000.0;
+
+// An amount as the paid field shows it: at most two decimals, no trailing zeros after the point,
+// never in exponent form ("23456.79", "1000000", "50.5").
+QString paid_amount_text(double amount);
+
 // The customer a sale is attributed to: no id for the walk-in customer.
 struct CustomerChoice {
     std::optional<int64_t> id;
@@ -36,8 +43,11 @@ public:
     void on_keypad(const QString &key);
     // Adds a denomination to the paid amount.
     void add_quick_cash(double amount);
-    // Writes an amount into the paid field in the general six-digit form.
+    // Writes an amount into the paid field (see paid_amount_text).
     void set_paid_amount(double amount);
+    // Writes the total payable: rounded to the cent, and up to the next cent when the nearest one
+    // would fall short of the total by more than checkout accepts.
+    void set_exact_amount(double total_payable);
 
     // Reloads the customer picker, selecting this customer, or keeping the current one.
     void _load_customers_into_combo(std::optional<int64_t> customer_id = std::nullopt);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -79,12 +80,23 @@ ProductDialog::ProductDialog(QWidget *parent, const std::optional<Product> &prod
     if (product_)
         image_path_ = product_->image_path;
 
+    // The fields scroll; Save and Cancel stay below them, always in view on a small screen.
     auto *layout = new QVBoxLayout(this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *fields = new QWidget(scroll);
+    auto *fields_layout = new QVBoxLayout(fields);
+    fields_layout->setContentsMargins(0, 0, 0, 0);
     auto *form = new QFormLayout;
     build_form(form);
-    layout->addLayout(form);
-    layout->addWidget(build_image_group());
-    layout->addWidget(build_tier_group());
+    fields_layout->addLayout(form);
+    fields_layout->addWidget(build_image_group());
+    fields_layout->addWidget(build_tier_group());
+    fields_layout->addStretch(1);
+    scroll->setWidget(fields);
+    layout->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -118,6 +130,12 @@ void ProductDialog::build_form(QFormLayout *form)
         const bool has_code = u.code && !u.code->isEmpty();
         unit_combo_->addItem(has_code ? u"%1 (%2)"_s.arg(u.name, *u.code) : u.name,
                              id_value(u.id));
+    }
+
+    // Long names in the lists must not widen the dialog past the screen.
+    for (QComboBox *combo : {category_combo_, supplier_combo_, unit_combo_}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(16);
     }
 
     const QString symbol = get_currency_symbol();

@@ -42,6 +42,7 @@ ProductTile::ProductTile(QWidget *parent)
     layout->addWidget(picture_);
 
     auto *name_row = new QHBoxLayout;
+    name_->setTextFormat(Qt::PlainText); // names are shown as typed, never as markup
     name_->setWordWrap(true);
     name_->setMaximumHeight(40);
     name_->setAlignment(Qt::AlignLeft |
@@ -74,7 +75,7 @@ void ProductTile::set_product(const GridProduct &product, const QString &currenc
     picture_->setVisible(!picture.isNull());
 
     name_->setText(product.name);
-    name_->setToolTip(product.name);
+    name_->setToolTip(plain_tooltip(product.name));
     bulk_->setVisible(product.has_tiers);
 
     const bool low = product.stock_qty <= product.reorder_level;

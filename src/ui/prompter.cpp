@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QMessageBox>
+#include <QLabel>
 
 namespace {
 Prompter *&installed()
@@ -25,59 +25,109 @@ Prompter &prompter()
 
 void set_prompter(Prompter *p) { installed() = p; }
 
+std::unique_ptr<QMessageBox> make_message_box(QWidget *parent, QMessageBox::Icon icon,
+                                              const QString &title, const QString &text,
+                                              QMessageBox::StandardButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+namespace {
+
+int run_box(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    const auto box = make_message_box(parent, icon, title, text, buttons);
+    return box->exec();
+}
+
+// An input prompt whose label (which may quote a product name) is plain text.
+void prepare_input(QInputDialog &dialog, const QString &title, const QString &label)
+{
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
 void QtPrompter::information(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::information(parent, title, text);
+    run_box(parent, QMessageBox::Information, title, text);
 }
 
 void QtPrompter::warning(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::warning(parent, title, text);
+    run_box(parent, QMessageBox::Warning, title, text);
 }
 
 void QtPrompter::critical(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox::critical(parent, title, text);
+    run_box(parent, QMessageBox::Critical, title, text);
 }
 
 bool QtPrompter::question(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return run_box(parent, QMessageBox::Question, title, text,
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtPrompter::get_text(QWidget *parent, const QString &title,
                                             const QString &label, const QString &text)
 {
-    bool ok = false;
-    const QString value = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-    return ok ? std::optional<QString>(value) : std::nullopt;
+    QInputDialog dialog(parent);
+    prepare_input(dialog, title, label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(text);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<double> QtPrompter::get_double(QWidget *parent, const QString &title,
                                              const QString &label, double value, double min,
                                              double max, int decimals)
 {
-    bool ok = false;
-    const double v = QInputDialog::getDouble(parent, title, label, value, min, max, decimals, &ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    QInputDialog dialog(parent);
+    prepare_input(dialog, title, label);
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setDoubleRange(min, max);
+    dialog.setDoubleDecimals(decimals);
+    dialog.setDoubleValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.doubleValue();
 }
 
 std::optional<int> QtPrompter::get_int(QWidget *parent, const QString &title,
                                        const QString &label, int value, int min, int max)
 {
-    bool ok = false;
-    const int v = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
+    QInputDialog dialog(parent);
+    prepare_input(dialog, title, label);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(min, max);
+    dialog.setIntValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.intValue();
 }
 
 std::optional<QString> QtPrompter::get_item(QWidget *parent, const QString &title,
                                             const QString &label, const QStringList &items,
                                             int current, bool editable)
 {
-    bool ok = false;
-    const QString v = QInputDialog::getItem(parent, title, label, items, current, editable, &ok);
-    return ok ? std::optional<QString>(v) : std::nullopt;
+    QInputDialog dialog(parent);
+    prepare_input(dialog, title, label);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(editable);
+    if (current >= 0 && current < items.size())
+        dialog.setTextValue(items.at(current));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 QString QtPrompter::get_open_file_name(QWidget *parent, const QString &caption,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 #include <optional>
 
@@ -49,6 +52,13 @@ Prompter &prompter();
 
 // Installs a prompter; nullptr re-installs the real one. The caller keeps ownership.
 void set_prompter(Prompter *p);
+
+// The real prompter's message box, not yet shown: its text is plain text, so a name typed by a
+// user ("T-Shirt <S>", "a & b") shows exactly as typed, never as markup.
+std::unique_ptr<QMessageBox> make_message_box(QWidget *parent, QMessageBox::Icon icon,
+                                              const QString &title, const QString &text,
+                                              QMessageBox::StandardButtons buttons =
+                                                  QMessageBox::Ok);
 
 // The real implementation: Qt's message boxes, input dialogs, file dialogs and exec().
 class QtPrompter final : public Prompter {

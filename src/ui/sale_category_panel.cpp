@@ -1,5 +1,6 @@
 #include "ui/sale_category_panel.h"
 
+#include "ui/sale_widgets.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -22,7 +23,11 @@ SaleCategoryPanel::SaleCategoryPanel(const QString &user_name, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The list sits on the panel's colour, not on the general background.
+    scroll->setStyleSheet(
+        u"QWidget#qt_scrollarea_viewport, QWidget#categoryList { background: transparent; }"_s);
     auto *content = new QWidget(scroll);
+    content->setObjectName(u"categoryList"_s);
     list_ = new QVBoxLayout(content);
     list_->setSpacing(6);
     list_->setContentsMargins(0, 0, 0, 0);
@@ -31,6 +36,7 @@ SaleCategoryPanel::SaleCategoryPanel(const QString &user_name, QWidget *parent)
     layout->addWidget(scroll, 1);
 
     auto *who = new QLabel(u"Logged in as\n"_s + user_name, this);
+    who->setTextFormat(Qt::PlainText);
     who->setStyleSheet(u"color: #8b95a3; font-size: 9pt; font-weight: 600; padding-top: 8px; "
                        "border-top: 1px solid #2b3648;"_s);
     layout->addWidget(who);
@@ -48,10 +54,11 @@ void SaleCategoryPanel::clear_buttons()
 
 QPushButton *SaleCategoryPanel::add_button(const QString &text, std::optional<int64_t> category_id)
 {
-    auto *button = new QPushButton(text, list_->parentWidget());
+    // An ampersand in a category name is shown, not taken as a mnemonic marker.
+    auto *button = new QPushButton(QString(text).replace(u'&', u"&&"_s), list_->parentWidget());
     button->setObjectName(u"categoryButton"_s);
     if (category_id)
-        button->setToolTip(text);
+        button->setToolTip(plain_tooltip(text));
     // Before the closing free space.
     list_->insertWidget(list_->count() - 1, button);
     category_buttons_.emplace_back(button, category_id);

@@ -44,11 +44,15 @@ SaleTopBar::SaleTopBar(QWidget *parent)
 
     auto *store = block(row, 1);
     auto *store_name = new QLabel(get_store_name(), this);
+    store_name->setTextFormat(Qt::PlainText);
+    store_name->setWordWrap(true); // a long name wraps rather than widening the screen
     set_headline_style(store_name, u"font-size: 15px; font-weight: 800; color: %1;"_s);
     store->addWidget(store_name);
     const QString address = store_address_line(load_store_settings());
     if (!address.isEmpty()) {
         auto *address_label = new QLabel(address, this);
+        address_label->setTextFormat(Qt::PlainText);
+        address_label->setWordWrap(true);
         address_label->setStyleSheet(u"font-size: 9px; color: #8b95a3;"_s);
         store->addWidget(address_label);
     }

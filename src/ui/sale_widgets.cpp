@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,15 @@ QLabel *make_caption(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setStyleSheet(u"color: #8b95a3; font-size: 8.5pt; font-weight: 600;"_s);
     return label;
+}
+
+QString plain_tooltip(const QString &typed)
+{
+    // Only text that Qt would take for markup is escaped (and wrapped as rich text, so the
+    // escapes show as the characters typed); any other text already shows as it stands.
+    if (!Qt::mightBeRichText(typed))
+        return typed;
+    return Qt::convertFromPlainText(typed, Qt::WhiteSpaceNormal);
 }
 
 QFrame *make_divider(QWidget *parent)

@@ -11,6 +11,10 @@ class QWidget;
 // A caption label in the sale screen's caption style.
 QLabel *make_caption(const QString &text, QWidget *parent = nullptr);
 
+// A tooltip that shows text a user typed (a product or category name) exactly as typed: tooltips
+// otherwise take text that looks like markup as rich text.
+QString plain_tooltip(const QString &typed);
+
 // A horizontal divider line.
 QFrame *make_divider(QWidget *parent = nullptr);
 

@@ -281,7 +281,7 @@ void SaleWindow::toggle_theme()
 void SaleWindow::quick_set_cash()
 {
     payment_->pay_by_combo()->setCurrentText(u"Cash"_s);
-    payment_->set_paid_amount(_compute_totals().total_payable);
+    payment_->set_exact_amount(_compute_totals().total_payable);
 }
 
 void SaleWindow::on_overall_discount_changed(double pct)

@@ -7,8 +7,10 @@
 #include "ui/payment_panel.h"
 #include "ui/screen_entries.h"
 
+#include <QDateTime>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,16 +79,13 @@ public:
     void print_and_enter();
     void split_payment_checkout();
     bool _validate_before_checkout();
+    // Checks the payment and records the sale through the checkout service, with the cart,
+    // customer and totals on screen (so before the reset); none after showing why not.
     std::optional<RecordedSale> _single_tender_checkout();
-    // Writes the sale in one transaction; its invoice number, or none after showing the failure.
-    std::optional<QString> _write_sale(const std::vector<Tender> &payments, double total_payable,
-                                       double combined_discount);
-    // Built from the cart, customer and totals on screen, so before the reset.
-    QString _build_receipt_text(const QString &invoice_no, double total_payable,
-                                const std::vector<Tender> &tenders, double change) const;
-    // What went wrong writing receipts/{invoice_no}.txt, or none.
-    std::optional<QString> _write_receipt_file(const QString &invoice_no, const QString &text);
     std::optional<QString> _get_configured_printer_name() const;
+    // The clock that dates invoice numbers and receipts; the local time unless a test sets one
+    // (none restores it).
+    void set_clock(std::function<QDateTime()> clock);
 
     SaleTopBar *top_bar() const { return top_bar_; }
     SaleCategoryPanel *category_panel() const { return category_panel_; }
@@ -112,8 +111,8 @@ private:
     void _set_overall_discount(double pct);
     void connect_actions();
     CheckoutInput _checkout_input() const;
-    RecordedSale _file_receipt(const QString &invoice_no, double total_payable,
-                               const std::vector<Tender> &tenders, double change);
+    // The recorded sale of a checkout, or none after showing its refusal or failure.
+    std::optional<RecordedSale> _recorded(CheckoutOutcome outcome);
     void _show_message(const CheckoutMessage &message);
     // Resets for the next customer and shows the lowered stock on the tiles, then warns if the
     // receipt file was not written.
@@ -129,6 +128,7 @@ private:
     std::optional<int64_t> active_category_id_;
     QString search_text_;
     int grid_columns_ = 3;
+    std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
 
     SaleTopBar *top_bar_;
     SaleCategoryPanel *category_panel_;

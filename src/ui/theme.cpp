@@ -8,8 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The sidebar's two labels are transparent: the general QWidget background would otherwise put
-// the white user name on a light band in the light theme, where it cannot be read.
+// Labels are transparent: the general QWidget background would otherwise paint a band behind
+// every label's text on the rounded panels and tiles (and put the sidebar's white user name on a
+// light band in the light theme, where it cannot be read).
 //
 // One text for both themes: "{dark|light}" picks the colour of the theme being built, so the
 // two stylesheets keep the same rules in the same order by construction.
@@ -17,6 +18,7 @@ const char *const THEME_TEMPLATE = R"QSS(
 * { font-family: "Segoe UI", "Inter", Arial, sans-serif; }
 QWidget { background: {#10151f|#f4f5f7}; color: {#e5e7eb|#1f2937}; font-size: 10pt; }
 QMainWindow, QDialog { background: {#10151f|#f4f5f7}; }
+QLabel { background: transparent; }
 QFrame#sidebar { background: {#0b0f17|#1b2733}; border: none; }
 QPushButton#navButton { text-align: left; background: transparent; color: {#9aa4b2|#b8bfc9}; padding: 12px 22px; border: none; border-left: 3px solid transparent; border-radius: 0px; font-weight: 500; font-size: 10.5pt; }
 QPushButton#navButton:hover { background: {#171f2c|#24303e}; color: #ffffff; }

@@ -94,6 +94,62 @@ TEST_F(SessionTest, NestedSessionIsASavepointOfTheOuterOne)
     EXPECT_EQ(rows[1].name, u"Outer"_s);
 }
 
+// rollback() discards what the session wrote since its last commit, and the session goes on in a
+// fresh transaction whose writes commit as usual. In a nested session it undoes only the inner
+// part: the outer session's rows stay, and the inner session goes on as a savepoint of it.
+TEST_F(SessionTest, RollbackDiscardsAndTheSessionGoesOn)
+{
+    {
+        auto s = get_session();
+        Category kept{0, u"Committed"_s};
+        dbmap::insert(s, kept);
+        s.commit();
+        Category undone{0, u"Rolled back"_s};
+        dbmap::insert(s, undone);
+        kept.name = u"Renamed, then rolled back"_s;
+        dbmap::update(s, kept);
+        s.rollback();
+        EXPECT_FALSE(dbmap::find<Category>(s, undone.id));
+        EXPECT_EQ(dbmap::find<Category>(s, kept.id)->name, u"Committed"_s);
+        Category after{0, u"After the rollback"_s};
+        dbmap::insert(s, after);
+        s.commit();
+    }
+    {
+        auto s = get_session();
+        QStringList names;
+        for (const Category &c : dbmap::select<Category>(s, "ORDER BY name"))
+            names << c.name;
+        EXPECT_EQ(names, (QStringList{u"After the rollback"_s, u"Committed"_s}));
+    }
+
+    {
+        auto outer = get_session();
+        Category a{0, u"Outer"_s};
+        dbmap::insert(outer, a);
+        {
+            auto inner = get_session();
+            Category b{0, u"Inner, rolled back"_s};
+            dbmap::insert(inner, b);
+            a.name = u"Outer, renamed inside"_s;
+            dbmap::update(inner, a);
+            inner.rollback();
+            EXPECT_FALSE(dbmap::find<Category>(inner, b.id));
+            EXPECT_EQ(dbmap::find<Category>(inner, a.id)->name, u"Outer"_s);
+            Category c{0, u"Inner, after the rollback"_s};
+            dbmap::insert(inner, c);
+            inner.commit();
+        }
+        outer.commit();
+    }
+    auto s = get_session();
+    QStringList names;
+    for (const Category &c : dbmap::select<Category>(s, "ORDER BY name"))
+        names << c.name;
+    EXPECT_EQ(names, (QStringList{u"After the rollback"_s, u"Committed"_s,
+                                  u"Inner, after the rollback"_s, u"Outer"_s}));
+}
+
 TEST_F(SessionTest, RowsOutliveTheirSession)
 {
     Product kept;

@@ -195,6 +195,13 @@ TEST_F(Receipt, ItemLineColumns)
         {"line 101", 101, u"Biscuits"_s, 10, 1, u"101Biscuits         1    Rs. 10.00"_s},
         {"non-Latin name cut by characters", 1, u"Чай зелёный листовой"_s, 10, 1,
          u"1  Чай зелёный ли   1    Rs. 10.00"_s},
+        // Characters outside the basic plane take two UTF-16 units each but one column.
+        {"emoji name cut after 14 emoji", 1, QString(u"\U0001F34E"_s).repeated(16), 10, 1,
+         u"1  "_s + QString(u"\U0001F34E"_s).repeated(14) + u"   1    Rs. 10.00"_s},
+        {"short emoji name padded by characters", 1, u"\U0001F375 Tea"_s, 10, 1,
+         u"1  \U0001F375 Tea            1    Rs. 10.00"_s},
+        {"mixed name cut by characters", 1, u"\U0001D11E Music \U0001F3B5 Box Set Deluxe"_s, 10,
+         1, u"1  \U0001D11E Music \U0001F3B5 Box    1    Rs. 10.00"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

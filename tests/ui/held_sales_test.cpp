@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -271,4 +273,43 @@ TEST_F(HeldSalesTest, DialogListsNewestFirstAndDeletesAfterAsking)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_TRUE(dialog.selected_held_sale_id);
     EXPECT_EQ(list_held_sales().at(0).id, *dialog.selected_held_sale_id);
+}
+
+// "Held At" shows the stored UTC time as it stands, also for a time in the hour that the local
+// clock skips in spring (02:00 to 03:00 on 30 March 2025 in Berlin), which does not exist as a
+// local time.
+TEST_F(HeldSalesTest, HeldAtIsTheStoredUtcTimeUnderDaylightSaving)
+{
+    const QByteArray old_tz = qgetenv("TZ");
+    const bool had_tz = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QString stored[] = {u"2025-03-30 02:30:15.123456"_s, u"2025-10-26 02:30:00.000001"_s,
+                              u"2025-03-30 00:59:59.999999"_s};
+    const QString shown[] = {u"2025-03-30 02:30"_s, u"2025-10-26 02:30"_s,
+                             u"2025-03-30 00:59"_s};
+    {
+        auto s = get_session();
+        for (const QString &at : stored) {
+            HeldSale h;
+            h.created_at = at;
+            dbmap::insert(s, h);
+        }
+        s.commit();
+    }
+    QStringList cells;
+    {
+        ResumeSaleDialog dialog;
+        for (int r = 0; r < dialog.table()->rowCount(); ++r)
+            cells << dialog.table()->item(r, 2)->text();
+    }
+    if (had_tz)
+        qputenv("TZ", old_tz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    // Newest first.
+    EXPECT_EQ(cells, (QStringList{shown[1], shown[0], shown[2]}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(held_at_text(stored[i]), shown[i]);
 }

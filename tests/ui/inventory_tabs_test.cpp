@@ -2,9 +2,14 @@
 #include "ui/inventory_test_helpers.h"
 
 #include "services/catalogue.h"
+#include "services/register_lookup.h"
 #include "services/stock.h"
 #include "ui/inventory_window.h"
+#include "ui/product_tile.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -222,6 +227,69 @@ TEST_F(InventoryTabsTest, AdjustStockWithoutRowOrWithAFailedWriteChangesNothing)
     EXPECT_EQ(prompts.last().text, u"Could not adjust stock: ledger refused"_s);
     EXPECT_EQ(load_product(p.id).stock_qty, 0.0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_ledger"), 0);
+}
+
+// Adjusting by +0.1, +0.2 and -0.3 leaves exactly no stock, not a float residue above it: the
+// product is listed as low stock with "0" at reorder level 0, and its tile shows "0" in red. The
+// ledger keeps each change as entered.
+TEST_F(InventoryTabsTest, StockHoldsNoFloatResidue)
+{
+    const Product p = insert_product(u"R1"_s, u"Rope by the metre"_s);
+    window->load_products();
+    for (const double change : {0.1, 0.2, -0.3}) {
+        select_row(window->products_table(), 0, u"R1"_s);
+        prompts.doubles = {change};
+        prompts.texts = {u"cut"_s};
+        button(tab(0), u"Adjust Stock"_s)->click();
+    }
+    EXPECT_EQ(load_product(p.id).stock_qty, 0.0);
+    std::vector<double> changes;
+    for (const InventoryLedger &row : ledger_of(p.id))
+        changes.push_back(row.change_qty);
+    EXPECT_EQ(changes, (std::vector<double>{0.1, 0.2, -0.3}));
+    EXPECT_EQ(column(window->products_table(), 7), QStringList{u"0"_s});
+
+    button(tab(3), u"Refresh"_s)->click();
+    EXPECT_EQ(column(window->low_stock_table(), 1), QStringList{u"Rope by the metre"_s});
+    EXPECT_EQ(column(window->low_stock_table(), 2), QStringList{u"0"_s});
+
+    const auto details = grid_product_details({p.id});
+    ASSERT_EQ(details.size(), 1u);
+    ProductTile tile;
+    tile.set_product(details.front(), u"Rs. "_s, QPixmap());
+    EXPECT_EQ(tile.stock_label()->text(), u"Stock: 0"_s);
+    EXPECT_TRUE(tile.stock_label()->styleSheet().contains(u"#dc2626"_s))
+        << tile.stock_label()->styleSheet().toStdString();
+}
+
+// After an action the products list is read again, and the user keeps their place: the same
+// product stays current and the list stays scrolled where it was.
+TEST_F(InventoryTabsTest, ProductsListKeepsSelectionAndScrollAfterAnAction)
+{
+    for (int i = 0; i < 300; ++i) {
+        const QString n = u"%1"_s.arg(i, 3, 10, QChar(u'0'));
+        insert_product(u"K"_s + n, u"Kettle "_s + n);
+    }
+    window->load_products();
+    window->resize(1000, 600);
+    window->show();
+    QApplication::processEvents();
+    QTableView *table = window->products_table();
+    select_row(table, 0, u"K150"_s);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2 + 7);
+    const int scrolled = table->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    prompts.doubles = {2.0};
+    prompts.texts = {u"delivery"_s};
+    button(tab(0), u"Adjust Stock"_s)->click();
+    QApplication::processEvents();
+
+    ASSERT_EQ(window->selected_product_id(), load_product(151).id);
+    EXPECT_EQ(table->model()->index(table->currentIndex().row(), 0).data().toString(), u"K150"_s);
+    EXPECT_EQ(table->model()->index(table->currentIndex().row(), 7).data().toString(), u"2"_s);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(table->currentIndex().row(), {}));
 }
 
 TEST_F(InventoryTabsTest, LowStockListsActiveProductsAtOrBelowReorderLevelOnRefreshOnly)

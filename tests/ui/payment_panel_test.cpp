@@ -89,8 +89,10 @@ TEST_F(PaymentPanelTest, QuickCashAddsToThePaidAmount)
         {u"0.5"_s, {50}, u"50.5"_s, u"Rs. 40.50"_s},
         {u"3"_s, {2}, u"5"_s, u"Rs. 0.00"_s},
         {u"abc"_s, {5}, u"5"_s, u"Rs. 0.00"_s},
-        {u"999999"_s, {1}, u"1e+06"_s, u"Rs. 999,990.00"_s},
-        {u"1e+06"_s, {100}, u"1.0001e+06"_s, u"Rs. 1,000,090.00"_s},
+        {u"999999"_s, {1}, u"1000000"_s, u"Rs. 999,990.00"_s},
+        {u"1000000"_s, {100}, u"1000100"_s, u"Rs. 1,000,090.00"_s},
+        {u"1234567"_s, {1}, u"1234568"_s, u"Rs. 1,234,558.00"_s},
+        {u"0.25"_s, {1}, u"1.25"_s, u"Rs. 0.00"_s},
         {u"0"_s, {1, 2, 5, 10, 20, 50, 100}, u"188"_s, u"Rs. 178.00"_s},
     };
     for (const auto &c : cases) {
@@ -103,7 +105,8 @@ TEST_F(PaymentPanelTest, QuickCashAddsToThePaidAmount)
     }
 }
 
-TEST_F(PaymentPanelTest, CashButtonWritesTheTotalInSixDigits)
+// "Cash" writes the whole total, to the cent, never in six significant digits or exponent form.
+TEST_F(PaymentPanelTest, CashButtonWritesTheWholeTotal)
 {
     const struct {
         double price;
@@ -111,9 +114,11 @@ TEST_F(PaymentPanelTest, CashButtonWritesTheTotalInSixDigits)
         QString due;
     } cases[] = {
         {925.29, u"925.29"_s, u"Rs. 0.00"_s},
-        {23456.78, u"23456.8"_s, u"Rs. 0.00"_s},
-        {234567.89, u"234568"_s, u"Rs. 0.00"_s},
-        {23456.74, u"23456.7"_s, u"Rs. 0.04"_s},
+        {23456.78, u"23456.78"_s, u"Rs. 0.00"_s},
+        {234567.89, u"234567.89"_s, u"Rs. 0.00"_s},
+        {23456.74, u"23456.74"_s, u"Rs. 0.00"_s},
+        {1000000, u"1000000"_s, u"Rs. 0.00"_s},
+        {12.5, u"12.5"_s, u"Rs. 0.00"_s},
     };
     for (const auto &c : cases) {
         const QString code = u"C%1"_s.arg(c.price);

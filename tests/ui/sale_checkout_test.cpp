@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QThread>
@@ -516,6 +517,45 @@ TEST_F(SaleCheckout, SameSecondCheckoutIsRefusedAndCanBeRepeated)
     expect_reset(u"Cash"_s);
 }
 
+// A failure while the payments are written, after the sale, its lines and its stock movements:
+// nothing of the sale stays, the stock is as it was, and the failure is reported with the
+// database's own text. The screen keeps everything, for Complete and for a split payment alike.
+TEST_F(SaleCheckout, FailureWritingAPaymentLeavesNothingOfTheSale)
+{
+    {
+        auto s = get_session();
+        s.exec("CREATE TRIGGER refuse_payments BEFORE INSERT ON payments "
+               "BEGIN SELECT RAISE(ABORT, 'payments are locked'); END");
+        s.commit();
+    }
+    open();
+    for (const Trigger trigger : {Trigger::F9, Trigger::SplitButton}) {
+        SCOPED_TRACE(trigger == Trigger::F9 ? "Complete" : "Split Payment");
+        window->_finish_and_reset();
+        fill({u"1001"_s, u"1003"_s, u"1003"_s}, 0, u"Cash"_s, bob, u"note"_s, u"500"_s);
+        if (trigger == Trigger::SplitButton)
+            script_split({{u"cash"_s, 200}, {u"card"_s, 100}}, true);
+        const std::string db_before = database_state();
+        const std::string screen_before = screen_state();
+        const std::size_t calls_before = prompts.calls.size();
+
+        press(trigger);
+
+        ASSERT_FALSE(prompts.calls.empty());
+        EXPECT_EQ(prompts.last().kind, u"critical"_s);
+        EXPECT_EQ(prompts.last().title, u"Error"_s);
+        EXPECT_EQ(prompts.last().text, u"Failed to save sale: payments are locked"_s);
+        EXPECT_EQ(prompts.calls.size(),
+                  calls_before + (trigger == Trigger::SplitButton ? 2u : 1u));
+        EXPECT_EQ(database_state(), db_before);
+        EXPECT_EQ(screen_state(), screen_before);
+        EXPECT_FALSE(newest_sale());
+    }
+    EXPECT_EQ(stock_of(tea), 10);
+    EXPECT_EQ(stock_of(flour), 50);
+    EXPECT_TRUE(prompts.all_used());
+}
+
 // The split dialog opens with the total payable; one payment per tender above 0; the paid field
 // and Pay By play no part.
 TEST_F(SaleCheckout, SplitPaymentWritesOnePaymentPerTender)
@@ -749,4 +789,109 @@ TEST_F(SaleCheckout, ShortcutsAreF9AndCtrlReturn)
     EXPECT_EQ(window->print_shortcut()->key(), QKeySequence(Qt::CTRL | Qt::Key_Return));
     EXPECT_EQ(window->complete_shortcut()->context(), Qt::WindowShortcut);
     EXPECT_EQ(window->print_shortcut()->context(), Qt::WindowShortcut);
+}
+
+// The screen's clock dates the invoice number and the receipt of a sale alike.
+TEST_F(SaleCheckout, TheScreensClockDatesInvoiceAndReceipt)
+{
+    open();
+    window->set_clock([] { return QDateTime(QDate(2031, 7, 4), QTime(18, 5, 9)); });
+    fill({u"1001"_s}, 0, u"Cash"_s, {}, {}, u"20"_s);
+    QString shown;
+    expect_preview(shown);
+    press(Trigger::F9);
+    const auto sale = newest_sale();
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->invoice_no, u"INV-20310704180509"_s);
+    EXPECT_TRUE(shown.split(u'\n').contains(u"Date: 2031-07-04 18:05"_s)) << shown.toStdString();
+    EXPECT_EQ(receipt_file(u"INV-20310704180509"_s), shown);
+    EXPECT_TRUE(prompts.all_used());
+}
+
+// The paid field holds the amount meant: "Cash" writes the total, quick cash the sum, with two
+// decimals at most and never in exponent form; typed text stays within 0 to 100,000,000 and has
+// no exponent. Complete then records exactly the amount the field shows.
+TEST_F(SaleCheckout, PaidFieldHoldsTheAmountMeant)
+{
+    struct Case {
+        const char *what;
+        double price;                   // of the one item sold
+        QString typed;                  // typed into the paid field first
+        std::vector<int> quick_cash;    // then these quick-cash buttons
+        bool exact_cash;                // or the "Cash" button
+        QString shown;                  // the paid field afterwards
+        double recorded;                // the cash payment Complete records
+    };
+    const Case cases[] = {
+        {"Cash on 23,456.74", 23456.74, {}, {}, true, u"23456.74"_s, 23456.74},
+        {"Cash on 23,456.79", 23456.79, {}, {}, true, u"23456.79"_s, 23456.79},
+        {"Cash on 234,567.89", 234567.89, {}, {}, true, u"234567.89"_s, 234567.89},
+        {"Cash on one million", 1000000, {}, {}, true, u"1000000"_s, 1000000},
+        {"Cash on 50.50", 50.5, {}, {}, true, u"50.5"_s, 50.5},
+        {"Cash on a total a fraction of a cent past 925.29", 925.2945, {}, {}, true,
+         u"925.3"_s, 925.3},
+        {"999,999 + 1", 1000000, u"999999"_s, {1}, false, u"1000000"_s, 1000000},
+        {"1,234,567 + 1", 1000000, u"1234567"_s, {1}, false, u"1234568"_s, 1234568},
+        {"0.5 + 50 + 2", 50, u"0.5"_s, {50, 2}, false, u"52.5"_s, 52.5},
+        {"a sum past the field's range is not added", 1000000, u"99999999.5"_s, {1}, false,
+         u"99999999.5"_s, 99999999.5},
+        {"typed 1e9: no exponent", 10, u"1e9"_s, {}, false, u"19"_s, 19},
+        {"typed 1e308: no exponent", 10, u"1e308"_s, {}, false, u"1308"_s, 1308},
+        {"typed the largest amount", 10, u"100000000"_s, {}, false, u"100000000"_s, 1e8},
+        {"typed past the largest amount", 10, u"100000001"_s, {}, false, u"10000000"_s, 1e7},
+        {"typed a third decimal", 10, u"12.345"_s, {}, false, u"12.34"_s, 12.34},
+        {"typed a minus sign", 10, u"-15"_s, {}, false, u"15"_s, 15},
+    };
+    open();
+    int second = 0;
+    window->set_clock([&second] {
+        return QDateTime(QDate(2030, 1, 2), QTime(10, 0, 0)).addSecs(second++);
+    });
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString code = u"77%1"_s.arg(n++);
+        add_product({.name = u"Item "_s + code, .barcode = code, .price = c.price});
+        window->_finish_and_reset();
+        fill({code}, 0, u"Card"_s, {}, {}, c.typed);
+        for (int amount : c.quick_cash)
+            QTest::mouseClick(window->payment_panel()->quick_cash_button(amount), Qt::LeftButton);
+        if (c.exact_cash)
+            QTest::mouseClick(window->payment_panel()->cash_button(), Qt::LeftButton);
+        EXPECT_EQ(window->paid_text(), c.shown);
+        QString shown;
+        expect_preview(shown);
+        const std::size_t calls_before = prompts.calls.size();
+
+        press(Trigger::CompleteButton);
+
+        ASSERT_EQ(prompts.calls.size(), calls_before + 1);
+        ASSERT_EQ(prompts.last().title, u"Receipt Preview"_s);
+        const auto sale = newest_sale();
+        ASSERT_TRUE(sale);
+        EXPECT_EQ(payments_of(sale->id),
+                  (std::vector<PaymentRow>{{c.exact_cash ? u"cash"_s : u"card"_s, c.recorded}}));
+    }
+    EXPECT_TRUE(prompts.all_used());
+}
+
+// After a sale the grid shows the lowered stock and stays where the cashier had scrolled it.
+TEST_F(SaleCheckout, GridKeepsItsScrollPositionAfterASale)
+{
+    for (int i = 0; i < 60; ++i)
+        add_product({.name = u"Zz Item %1"_s.arg(i, 2, 10, QChar(u'0')),
+                     .barcode = u"88%1"_s.arg(i)});
+    open();
+    QScrollBar *bar = window->product_grid()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    fill({u"1001"_s}, 0, u"Cash"_s, {}, {}, u"20"_s);
+    QString shown;
+    expect_preview(shown);
+    press(Trigger::F9);
+    ASSERT_TRUE(newest_sale());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(prompts.all_used());
 }

@@ -132,6 +132,9 @@ TEST_F(SplitPaymentDialogTest, RowsStatusConfirmationAndPayments)
         {"two cash rows of 50", 100,
          {{Step::SetAmount, 0, 50}, {Step::AddRow}, {Step::SetAmount, 1, 50}, {Step::Confirm}},
          u"Exact amount."_s, GREEN, 0, true, "cash 50; cash 50; ", 0},
+        // A 3.33 item with 10 % tax: the row holds 3.66, 0.003 short, within the margin.
+        {"pre-filled amount short by less than 0.004", 3.33 + 3.33 * 0.1, {{Step::Confirm}},
+         u"Exact amount."_s, GREEN, 0, true, "cash 3.66; ", 0},
         {"a fraction of a cent over 0.004 is still due", 925.2945, {{Step::Confirm}},
          u"Remaining due: Rs. 0.00"_s, RED, 1, false, "", 0},
         {"then raised to 925.30", 925.2945,
