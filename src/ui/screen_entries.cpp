@@ -1,9 +1,13 @@
 #include "ui/screen_entries.h"
 
 #include "ui/backup_window.h"
+#include "ui/customers_window.h"
 #include "ui/inventory_window.h"
+#include "ui/purchase_orders_window.h"
+#include "ui/purchase_returns_window.h"
 #include "ui/sale_window.h"
 #include "ui/store_settings_window.h"
+#include "ui/suppliers_window.h"
 #include "ui/users_window.h"
 
 using namespace Qt::StringLiterals;
@@ -20,6 +24,22 @@ const QList<ScreenEntry> &screen_entries()
         {u"Inventory"_s, u"inventory.view"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {
              return new InventoryWindow(user);
+         }},
+        {u"Suppliers"_s, u"suppliers.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new SuppliersWindow(user);
+         }},
+        {u"Customers"_s, u"customers.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new CustomersWindow(user);
+         }},
+        {u"Purchase Orders"_s, u"purchase_orders.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new PurchaseOrdersWindow(user);
+         }},
+        {u"Purchase Returns"_s, u"purchase_returns.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new PurchaseReturnsWindow(user);
          }},
         {u"Store Setup"_s, u"store.manage"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {
