@@ -119,7 +119,7 @@ void BackupWindow::do_restore()
         prompter().get_open_file_name(this, u"Select Backup File"_s, QString(), FILTER);
     if (path.isEmpty())
         return;
-    if (!prompter().question(
+    if (!prompter().warning_question(
             this, u"Confirm Restore"_s,
             u"This will REPLACE all current data (products, sales, users, everything) with the "
             "contents of this backup.\n\nYour current data will be safety-backed-up "

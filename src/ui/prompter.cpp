@@ -75,6 +75,14 @@ bool QtPrompter::question(QWidget *parent, const QString &title, const QString &
                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtPrompter::warning_question(QWidget *parent, const QString &title, const QString &text)
+{
+    const auto box = make_message_box(parent, QMessageBox::Warning, title, text,
+                                      QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> QtPrompter::get_text(QWidget *parent, const QString &title,
                                             const QString &label, const QString &text)
 {

@@ -22,6 +22,12 @@ public:
     virtual void critical(QWidget *parent, const QString &title, const QString &text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool question(QWidget *parent, const QString &title, const QString &text) = 0;
+    // A Yes/No question before something that cannot be undone: a warning box whose default
+    // button is No, so Enter never confirms it. True for Yes.
+    virtual bool warning_question(QWidget *parent, const QString &title, const QString &text)
+    {
+        return question(parent, title, text);
+    }
 
     // Input prompts; nullopt when cancelled.
     virtual std::optional<QString> get_text(QWidget *parent, const QString &title,
@@ -67,6 +73,7 @@ public:
     void warning(QWidget *parent, const QString &title, const QString &text) override;
     void critical(QWidget *parent, const QString &title, const QString &text) override;
     bool question(QWidget *parent, const QString &title, const QString &text) override;
+    bool warning_question(QWidget *parent, const QString &title, const QString &text) override;
     std::optional<QString> get_text(QWidget *parent, const QString &title, const QString &label,
                                     const QString &text) override;
     std::optional<double> get_double(QWidget *parent, const QString &title, const QString &label,

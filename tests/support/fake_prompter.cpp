@@ -62,6 +62,12 @@ bool FakePrompter::question(QWidget *, const QString &title, const QString &text
     return take(questions, calls.back(), false);
 }
 
+bool FakePrompter::warning_question(QWidget *, const QString &title, const QString &text)
+{
+    calls.push_back({u"warning_question"_s, title, text});
+    return take(questions, calls.back(), false);
+}
+
 std::optional<QString> FakePrompter::get_text(QWidget *, const QString &title,
                                               const QString &label, const QString &)
 {

@@ -48,6 +48,8 @@ public:
     void warning(QWidget *parent, const QString &title, const QString &text) override;
     void critical(QWidget *parent, const QString &title, const QString &text) override;
     bool question(QWidget *parent, const QString &title, const QString &text) override;
+    // Recorded as "warning_question"; answered from `questions`.
+    bool warning_question(QWidget *parent, const QString &title, const QString &text) override;
     std::optional<QString> get_text(QWidget *parent, const QString &title, const QString &label,
                                     const QString &text) override;
     std::optional<double> get_double(QWidget *parent, const QString &title, const QString &label,

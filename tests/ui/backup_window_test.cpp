@@ -207,6 +207,7 @@ TEST_F(BackupWindowTest, RestoreAsksFirstAndRefusesWhatIsNotABackup)
     window->do_restore();
     EXPECT_EQ(prompts.calls[0].title, u"Select Backup File"_s);
     EXPECT_EQ(prompts.last_filter, u"Backup Files (*.zip)"_s);
+    EXPECT_EQ(prompts.last().kind, u"warning_question"_s);
     EXPECT_EQ(prompts.last().title, u"Confirm Restore"_s);
     EXPECT_EQ(prompts.last().text, CONFIRM_TEXT);
     EXPECT_EQ(city(), u"Old"_s);

@@ -15,7 +15,10 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -200,4 +203,26 @@ TEST_F(TextAndColour, LabelsSitOnTheirPanelsColour)
                 << label->text().toStdString();
         }
     }
+}
+
+// A question before an act that cannot be undone (a restore) is a warning whose default button is
+// No: Enter, or a hurried click on the default, never confirms it.
+TEST_F(TextAndColour, IrreversibleQuestionIsAWarningThatDefaultsToNo)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        default_button = box->standardButton(box->defaultButton());
+        shown = displayed(box->text(), box->textFormat());
+        box->defaultButton()->click();
+    });
+    QtPrompter real;
+    EXPECT_FALSE(real.warning_question(nullptr, u"Confirm Restore"_s, u"Replace <b>all</b>?"_s));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(default_button, QMessageBox::No);
+    EXPECT_EQ(shown, u"Replace <b>all</b>?"_s);
 }
