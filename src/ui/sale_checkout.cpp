@@ -182,6 +182,7 @@ void SaleWindow::_show_message(const CheckoutMessage &message)
 void SaleWindow::_reset_after(const RecordedSale &sale)
 {
     _finish_and_reset();
+    _note_sale_recorded();
     // The sale lowered the stock that the tiles show.
     populate_grid();
     if (sale.receipt_warning)
