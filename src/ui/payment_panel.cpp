@@ -95,6 +95,10 @@ QWidget *PaymentPanel::build_column_a()
 
     v->addWidget(make_caption(u"Customer"_s, column));
     customer_combo_ = new QComboBox(column);
+    // Sized for a name of 20 characters rather than by measuring every customer's name, which
+    // slows the opening of the screen in a shop with thousands of them.
+    customer_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    customer_combo_->setMinimumContentsLength(20);
     v->addWidget(customer_combo_);
     v->addWidget(make_caption(u"Pay By"_s, column));
     pay_by_combo_ = new QComboBox(column);
