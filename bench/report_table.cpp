@@ -2,6 +2,9 @@
 // one table: each measure with the program's time, its raw SQLite counterpart (or the twin it is
 // compared with) from the same run, their ratio, the goal and whether it holds. Exits 0 either
 // way; the table says what holds.
+//
+// The times are CPU times of the benchmark process: on a machine shared with other work the wall
+// time also counts the time spent waiting for a core, which says nothing about the program.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,14 +14,12 @@
 #include <QMap>
 
 #include <cstdio>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
 struct Timing {
-    double real_ms = 0;
     double cpu_ms = 0;
 };
 
@@ -38,7 +39,6 @@ struct Row {
     const char *program;
     const char *raw;
     double goal; // the ratio must be at most this; 0: shown for information
-    bool cpu = false; // compare CPU time instead of wall time
 };
 
 const Row ROWS[] = {
@@ -53,7 +53,7 @@ const Row ROWS[] = {
     {"paid-field keystroke: 1M sales vs 0 sales", "BM_PaidKeystroke/1", "BM_PaidKeystroke/0",
      1.2},
     {"checkout write, 20 lines: program vs bare transaction (CPU)", "BM_CheckoutWrite",
-     "BM_CheckoutWriteSql", 1.3, true},
+     "BM_CheckoutWriteSql", 1.3},
     {"inventory products tab load vs raw SELECT", "BM_LoadProducts", "BM_ProductsQuerySql", 1.5},
     {"sale screen opening: 5,000 customers vs none", "BM_OpenSaleScreen/5000",
      "BM_OpenSaleScreen/0", 1.2},
@@ -99,13 +99,12 @@ int main(int argc, char **argv)
             if (b[u"run_type"_s].toString() == u"aggregate"_s)
                 continue;
             const QString unit = b[u"time_unit"_s].toString();
-            timings[b[u"run_name"_s].toString()] = {to_ms(b[u"real_time"_s].toDouble(), unit),
-                                                    to_ms(b[u"cpu_time"_s].toDouble(), unit)};
+            timings[b[u"run_name"_s].toString()] = {to_ms(b[u"cpu_time"_s].toDouble(), unit)};
         }
     }
 
     const int w[] = {62, 10, 10, 9, 8, 7};
-    const QString head[] = {u"measure"_s, u"program"_s, u"raw"_s,
+    const QString head[] = {u"measure (CPU time)"_s, u"program"_s, u"raw"_s,
                             u"ratio"_s,   u"goal"_s,    u"holds"_s};
     QString line;
     for (int c = 0; c < 6; ++c)
@@ -124,8 +123,8 @@ int main(int argc, char **argv)
         } else {
             const Timing p = timings[program];
             const Timing q = timings[raw];
-            const double a = r.cpu ? p.cpu_ms : p.real_ms;
-            const double b = r.cpu ? q.cpu_ms : q.real_ms;
+            const double a = p.cpu_ms;
+            const double b = q.cpu_ms;
             const double ratio = b > 0 ? a / b : 0;
             cells[1] = fmt_ms(a);
             cells[2] = fmt_ms(b);
