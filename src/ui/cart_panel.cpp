@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -99,8 +100,10 @@ void CartPanel::show_lines(const std::vector<CartLine> &lines, const QString &cu
     const int count = int(lines.size());
     if (count != old_count)
         table_->setRowCount(count);
-    bool column_changed[4] = {count < old_count, count < old_count, count < old_count,
-                              count < old_count};
+    // After a removal a column may be too wide: then it is measured again in full.
+    const bool shrunk = count < old_count;
+    QHeaderView *header = table_->horizontalHeader();
+    int wanted[4] = {0, 0, 0, 0}; // the widest changed cell per column
     std::vector<int> changed_rows;
     for (int row = 0; row < count; ++row) {
         const CartLine &line = lines[std::size_t(row)];
@@ -111,14 +114,18 @@ void CartPanel::show_lines(const std::vector<CartLine> &lines, const QString &cu
         for (int c = 0; c < 4; ++c) {
             QTableWidgetItem *item = table_->item(row, c);
             if (!item) {
-                table_->setItem(row, c, new QTableWidgetItem(cells[c]));
+                item = new QTableWidgetItem(cells[c]);
+                table_->setItem(row, c, item);
             } else if (item->text() != cells[c]) {
                 item->setText(cells[c]);
             } else {
                 continue;
             }
             row_changed = true;
-            column_changed[c] = true;
+            if (c > 0 && !shrunk)
+                wanted[c] = std::max(wanted[c],
+                                     table_->sizeHintForIndex(table_->indexFromItem(item)).width() +
+                                         (table_->showGrid() ? 1 : 0));
         }
         if (row_changed)
             changed_rows.push_back(row);
@@ -126,13 +133,15 @@ void CartPanel::show_lines(const std::vector<CartLine> &lines, const QString &cu
     if (keep >= 0 && keep < count)
         table_->setCurrentCell(keep, 0);
 
-    QHeaderView *header = table_->horizontalHeader();
+    // Only the changed cells are measured (a column widens to fit them), so the cost does not
+    // grow with the number of lines.
     bool widths_changed = false;
     for (int c = 1; c < 4; ++c) {
-        if (!column_changed[c])
-            continue;
         const int before = header->sectionSize(c);
-        table_->resizeColumnToContents(c);
+        if (shrunk)
+            table_->resizeColumnToContents(c);
+        else if (wanted[c] > before)
+            header->resizeSection(c, wanted[c]);
         widths_changed = widths_changed || header->sectionSize(c) != before;
     }
     // Other widths change the room of the wrapped names: then every row is measured again.
