@@ -175,7 +175,8 @@ static void BM_OpenSaleScreen(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(open_screen().get());
 }
-BENCHMARK(BM_OpenSaleScreen)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
+// Longer runs: an opening takes about 0.1 s and the difference sought is a few milliseconds.
+BENCHMARK(BM_OpenSaleScreen)->Arg(0)->Arg(5000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 // Scrolling one page through the full catalogue: the tiles in view are bound to new products.
 static void BM_ScrollPage(benchmark::State &state)
