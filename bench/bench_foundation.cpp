@@ -1,5 +1,6 @@
 #include "data_generator.h"
 
+#include "core/database/connection.h"
 #include "core/formatting.h"
 #include "core/pricing.h"
 
@@ -7,10 +8,11 @@
 
 #include <QCoreApplication>
 
+#include <SQLiteCpp/Statement.h>
+
 using namespace Qt::StringLiterals;
 
-// Money formatting reads the settings row on every call; the register does it nine times per
-// keystroke.
+// Money formatting: the currency symbol is kept once read, so a call is only the formatting.
 static void BM_FmtMoney(benchmark::State &state)
 {
     shared_catalogue({.products = 1000});
@@ -21,6 +23,18 @@ static void BM_FmtMoney(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FmtMoney);
+
+// The settings query that a formatting call would cost if it read the symbol every time.
+static void BM_CurrencyQuerySql(benchmark::State &state)
+{
+    shared_catalogue({.products = 1000});
+    auto &db = db_connection();
+    for (auto _ : state) {
+        SQLite::Statement st(db, "SELECT currency_symbol FROM store_settings WHERE id = 1");
+        benchmark::DoNotOptimize(st.executeStep());
+    }
+}
+BENCHMARK(BM_CurrencyQuerySql);
 
 // Totals are recomputed from scratch after every change; a large cart keeps that cheap.
 static void BM_ComputeTotals(benchmark::State &state)
@@ -45,5 +59,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    close_db_connection();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +98,45 @@ void check_sale_input(const CheckoutInput &in)
             refuse(u"a payment must be a number of 0 or more, not %1"_s.arg(tender.amount));
 }
 
+// An INSERT of every column but the id, prepared once and run for many rows, each with the
+// application defaults applied.
+template <class Row>
+class PreparedInsert
+{
+public:
+    explicit PreparedInsert(Session &s) : session_(s), statement_(s.prepare(sql())) {}
+
+    void run(Row &row)
+    {
+        apply_defaults(row);
+        statement_.reset();
+        int i = 1;
+        for_each_column<Row>([&](const auto &c) {
+            if (std::string_view(c.name) != "id")
+                dbmap::bind_value(statement_, i++, row.*(c.member));
+        });
+        statement_.exec();
+        row.id = session_.last_insert_id();
+    }
+
+private:
+    static std::string sql()
+    {
+        std::string names;
+        std::string marks;
+        for_each_column<Row>([&](const auto &c) {
+            if (std::string_view(c.name) == "id")
+                return;
+            names += (names.empty() ? "" : ", ") + std::string(c.name);
+            marks += marks.empty() ? "?" : ", ?";
+        });
+        return "INSERT INTO " + std::string(TableInfo<Row>::name) + " (" + names + ") VALUES (" +
+               marks + ")";
+    }
+
+    Session &session_;
+    SQLite::Statement statement_;
+};
 } // namespace
 
 int64_t write_sale(const CheckoutInput &in)
@@ -119,6 +159,14 @@ int64_t write_sale(const CheckoutInput &in)
         sale.notes = notes;
     dbmap::insert(s, sale);
 
+    // Each statement is prepared once for the whole sale, however many lines it has.
+    PreparedInsert<SaleItem> insert_item(s);
+    PreparedInsert<InventoryLedger> insert_move(s);
+    PreparedInsert<Payment> insert_payment(s);
+    // The stored stock, not the cart's snapshot, is lowered; it may go below zero.
+    auto lower_stock = s.prepare(
+        "UPDATE products SET stock_qty = round(coalesce(stock_qty, 0) - ?, 6) WHERE id = ?");
+
     for (const CartLine &line : in.lines) {
         SaleItem item;
         item.sale_id = sale.id;
@@ -127,24 +175,21 @@ int64_t write_sale(const CheckoutInput &in)
         item.unit_price = line.product.sale_price;
         item.tax_amount = line.line_tax();
         item.line_total = line.line_total();
-        dbmap::insert(s, item);
+        insert_item.run(item);
 
         InventoryLedger move;
         move.product_id = line.product.id;
         move.change_qty = -line.qty;
         move.reason = u"sale"_s;
         move.reference_id = sale.id;
-        dbmap::insert(s, move);
+        insert_move.run(move);
 
-        // The stored stock, read afresh here, not the cart's snapshot; it may go below zero.
-        const auto product = dbmap::find<Product>(s, line.product.id);
-        if (!product)
+        lower_stock.reset();
+        dbmap::bind_all(lower_stock, line.qty, line.product.id);
+        if (lower_stock.exec() == 0)
             throw std::runtime_error(
                 u"product %1 (%2) no longer exists"_s.arg(line.product.id).arg(line.product.name)
                     .toStdString());
-        auto st = s.prepare("UPDATE products SET stock_qty = ? WHERE id = ?");
-        dbmap::bind_all(st, product->stock_qty.value_or(0.0) - line.qty, product->id);
-        st.exec();
     }
 
     for (const Tender &tender : in.tenders) {
@@ -152,7 +197,7 @@ int64_t write_sale(const CheckoutInput &in)
         payment.sale_id = sale.id;
         payment.method = tender.method.toLower();
         payment.amount = tender.amount;
-        dbmap::insert(s, payment);
+        insert_payment.run(payment);
     }
 
     s.commit();

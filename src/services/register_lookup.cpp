@@ -46,6 +46,115 @@ std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString
     return rows;
 }
 
+std::string fold_ascii(const QString &text)
+{
+    std::string out = text.toStdString();
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+namespace
+{
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The length of `segment` (no "%" in it) matched at the start of `text`, or npos. "_" takes one
+// whole character, anything else must be the same byte.
+std::size_t match_here(std::string_view text, std::string_view segment)
+{
+    std::size_t t = 0;
+    for (const char c : segment) {
+        if (t >= text.size())
+            return std::string_view::npos;
+        if (c == '_') {
+            ++t;
+            while (t < text.size() && is_continuation(text[t]))
+                ++t;
+        } else if (c == text[t]) {
+            ++t;
+        } else {
+            return std::string_view::npos;
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+bool contains_like(std::string_view text, std::string_view search)
+{
+    // With "%" at both ends, the search's "%"-separated segments match if each is found in turn,
+    // each at the earliest place after the one before.
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t cut = search.find('%');
+        const std::string_view segment = search.substr(0, cut);
+        if (!segment.empty()) {
+            if (segment.find('_') == std::string_view::npos) {
+                const std::size_t at = text.find(segment, from);
+                if (at == std::string_view::npos)
+                    return false;
+                from = at + segment.size();
+            } else {
+                std::size_t at = from;
+                std::size_t length = std::string_view::npos;
+                for (; at < text.size(); ++at) {
+                    if (is_continuation(text[at]))
+                        continue; // a match starts on a character
+                    length = match_here(text.substr(at), segment);
+                    if (length != std::string_view::npos)
+                        break;
+                }
+                if (length == std::string_view::npos)
+                    return false;
+                from = at + length;
+            }
+        }
+        if (cut == std::string_view::npos)
+            return true;
+        search.remove_prefix(cut + 1);
+    }
+}
+
+void ProductSearchIndex::load()
+{
+    auto s = get_session();
+    // The grid's own order, so filtering keeps it: name in the database's text order, then id.
+    auto st = s.prepare("SELECT id, category_id, coalesce(image_path, '') != '', name "
+                        "FROM products WHERE is_active = 1 ORDER BY name, id");
+    std::vector<Entry> entries;
+    while (st.executeStep()) {
+        Entry e;
+        e.id = st.getColumn(0).getInt64();
+        dbmap::read_value(st.getColumn(1), e.category_id);
+        e.has_image_path = st.getColumn(2).getInt() != 0;
+        const SQLite::Column name = st.getColumn(3);
+        e.folded_name.assign(static_cast<const char *>(name.getBlob()), std::size_t(name.getBytes()));
+        for (char &c : e.folded_name)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        entries.push_back(std::move(e));
+    }
+    entries_ = std::move(entries);
+}
+
+std::vector<GridRow> ProductSearchIndex::rows(std::optional<int64_t> category_id,
+                                              const QString &search_text) const
+{
+    const std::string search = fold_ascii(search_text);
+    std::vector<GridRow> out;
+    for (const Entry &e : entries_) {
+        if (category_id && e.category_id != category_id)
+            continue;
+        if (!search.empty() && !contains_like(e.folded_name, search))
+            continue;
+        out.push_back({e.id, e.has_image_path});
+    }
+    return out;
+}
+
 std::vector<GridProduct> grid_product_details(const std::vector<int64_t> &ids)
 {
     std::vector<GridProduct> out;

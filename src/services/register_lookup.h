@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // One product of the grid's result, in grid order. The tile's details are read only for the
@@ -42,6 +44,34 @@ std::vector<Category> categories_by_name();
 // The active products of a category (or of all categories), whose name contains the search
 // text ignoring the case of A-Z ("%" and "_" typed in it act as wildcards), ordered by name.
 std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString &search_text);
+
+// The register's search over the catalogue, kept in memory: every active product's id, category,
+// whether it has an image path and its name, in the grid's order (name in the database's text
+// order, then id). It is read in one query (load) when the register opens and again after
+// anything that changes the catalogue or stock, and filtered on every keystroke with exactly the
+// results and order of grid_rows.
+class ProductSearchIndex final
+{
+public:
+    void load();
+    std::vector<GridRow> rows(std::optional<int64_t> category_id, const QString &search_text) const;
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        int64_t id = 0;
+        std::optional<int64_t> category_id;
+        bool has_image_path = false;
+        std::string folded_name; // UTF-8 with A-Z lowered, as LIKE compares it
+    };
+    std::vector<Entry> entries_;
+};
+
+// Whether `text` matches the LIKE pattern "%" + `search` + "%" as SQLite decides it: "%" in the
+// search stands for any run of characters, "_" for exactly one character, A-Z match a-z, and
+// every other character only itself. Both are UTF-8 with A-Z already lowered (fold_ascii).
+bool contains_like(std::string_view folded_text, std::string_view folded_search);
+std::string fold_ascii(const QString &text);
 
 // The tile details of these products (any that still exist), in no particular order.
 std::vector<GridProduct> grid_product_details(const std::vector<int64_t> &ids);

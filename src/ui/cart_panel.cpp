@@ -10,6 +10,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 CartPanel::CartPanel(QWidget *parent)
@@ -29,14 +32,17 @@ CartPanel::CartPanel(QWidget *parent)
 
     table_->setHorizontalHeaderLabels({u"Item"_s, u"Qty"_s, u"Unit"_s, u"Total"_s});
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Sized by show_lines once per change, not by the header on every cell that is set.
     for (int c = 1; c < 4; ++c)
-        table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setWordWrap(true);
     table_->verticalHeader()->hide();
+    for (int c = 1; c < 4; ++c)
+        table_->resizeColumnToContents(c); // the captions, until there are lines
     layout->addWidget(table_, 2);
 
     auto *actions = new QHBoxLayout;
@@ -87,19 +93,64 @@ QLabel *CartPanel::add_totals_line(const QString &caption)
 
 void CartPanel::show_lines(const std::vector<CartLine> &lines, const QString &currency_symbol)
 {
+    // Only the cells whose text changed are set, and only their rows and columns measured
+    // again, so a scan costs the same however long the cart is.
     const int keep = table_->currentRow();
-    table_->setRowCount(int(lines.size()));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const CartLine &line = lines[i];
+    const int old_count = table_->rowCount();
+    const int count = int(lines.size());
+    if (count != old_count)
+        table_->setRowCount(count);
+    // After a removal a column may be too wide: then it is measured again in full.
+    const bool shrunk = count < old_count;
+    QHeaderView *header = table_->horizontalHeader();
+    int wanted[4] = {0, 0, 0, 0}; // the widest changed cell per column
+    std::vector<int> changed_rows;
+    for (int row = 0; row < count; ++row) {
+        const CartLine &line = lines[std::size_t(row)];
         const QString cells[] = {line.product.name, fmt_general(line.qty),
                                  currency_symbol + fmt_amount(line.unit_price()),
                                  currency_symbol + fmt_amount(line.line_total())};
-        for (int c = 0; c < 4; ++c)
-            table_->setItem(int(i), c, new QTableWidgetItem(cells[c]));
+        bool row_changed = false;
+        for (int c = 0; c < 4; ++c) {
+            QTableWidgetItem *item = table_->item(row, c);
+            if (!item) {
+                item = new QTableWidgetItem(cells[c]);
+                table_->setItem(row, c, item);
+            } else if (item->text() != cells[c]) {
+                item->setText(cells[c]);
+            } else {
+                continue;
+            }
+            row_changed = true;
+            if (c > 0 && !shrunk)
+                wanted[c] = std::max(wanted[c],
+                                     table_->sizeHintForIndex(table_->indexFromItem(item)).width() +
+                                         (table_->showGrid() ? 1 : 0));
+        }
+        if (row_changed)
+            changed_rows.push_back(row);
     }
-    if (keep >= 0 && keep < table_->rowCount())
+    if (keep >= 0 && keep < count)
         table_->setCurrentCell(keep, 0);
-    table_->resizeRowsToContents();
+
+    // Only the changed cells are measured (a column widens to fit them), so the cost does not
+    // grow with the number of lines.
+    bool widths_changed = false;
+    for (int c = 1; c < 4; ++c) {
+        const int before = header->sectionSize(c);
+        if (shrunk)
+            table_->resizeColumnToContents(c);
+        else if (wanted[c] > before)
+            header->resizeSection(c, wanted[c]);
+        widths_changed = widths_changed || header->sectionSize(c) != before;
+    }
+    // Other widths change the room of the wrapped names: then every row is measured again.
+    if (widths_changed) {
+        table_->resizeRowsToContents();
+    } else {
+        for (const int row : changed_rows)
+            table_->resizeRowToContents(row);
+    }
 }
 
 void CartPanel::show_totals(const CartTotals &totals, std::size_t item_types, int64_t next_invoice)

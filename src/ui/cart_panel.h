@@ -17,7 +17,8 @@ class CartPanel final : public QFrame
 public:
     explicit CartPanel(QWidget *parent = nullptr);
 
-    // Redraws the table, one row per line in cart order; keeps the current row where it can.
+    // Shows the lines, one row per line in cart order, setting only the cells whose text changed
+    // and measuring only what they affect; keeps the current row where it can.
     void show_lines(const std::vector<CartLine> &lines, const QString &currency_symbol);
     void show_totals(const CartTotals &totals, std::size_t item_types, int64_t next_invoice);
 

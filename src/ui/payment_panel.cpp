@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -130,6 +131,10 @@ QWidget *PaymentPanel::build_column_a()
 
     v->addWidget(make_caption(u"Customer"_s, column));
     customer_combo_ = new QComboBox(column);
+    // Sized for a name of 20 characters rather than by measuring every customer's name, which
+    // slows the opening of the screen in a shop with thousands of them.
+    customer_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    customer_combo_->setMinimumContentsLength(20);
     v->addWidget(customer_combo_);
     v->addWidget(make_caption(u"Pay By"_s, column));
     pay_by_combo_ = new QComboBox(column);
@@ -338,11 +343,22 @@ void PaymentPanel::_load_customers_into_combo(std::optional<int64_t> customer_id
             customer_id = current.toLongLong();
     }
     const QSignalBlocker quiet(customer_combo_);
-    customer_combo_->clear();
-    customer_combo_->addItem(WALK_IN);
-    for (const Customer &c : active_customers_by_name())
-        customer_combo_->addItem(c.name, QVariant::fromValue<qlonglong>(c.id));
-    customer_combo_->addItem(u"+ Add New Customer\u2026"_s, ADD_NEW_MARKER);
+    // Built apart and handed over in one step: thousands of customers, one query, one reset.
+    const std::vector<Customer> customers = active_customers_by_name();
+    QList<QStandardItem *> items;
+    items.reserve(qsizetype(customers.size()) + 2);
+    items.append(new QStandardItem(WALK_IN));
+    for (const Customer &c : customers) {
+        auto *item = new QStandardItem(c.name);
+        item->setData(QVariant::fromValue<qlonglong>(c.id), Qt::UserRole);
+        items.append(item);
+    }
+    auto *add_new = new QStandardItem(u"+ Add New Customer\u2026"_s);
+    add_new->setData(ADD_NEW_MARKER, Qt::UserRole);
+    items.append(add_new);
+    auto *model = new QStandardItemModel(customer_combo_);
+    model->invisibleRootItem()->appendRows(items);
+    customer_combo_->setModel(model); // the previous model, owned by the combo, is deleted
     int index = 0;
     if (customer_id) {
         const int found = customer_combo_->findData(QVariant::fromValue<qlonglong>(*customer_id));

@@ -128,6 +128,7 @@ void SaleWindow::_show_message(const CheckoutMessage &message)
 void SaleWindow::_reset_after(const RecordedSale &sale)
 {
     _finish_and_reset();
+    _note_sale_recorded();
     // The sale lowered the stock that the tiles show; the cashier keeps their place in the grid.
     const int scrolled = grid_->verticalScrollBar()->value();
     populate_grid();

@@ -59,7 +59,10 @@ SaleWindow::SaleWindow(const User &user, const SidebarToggle &toggle_sidebar, QW
     top_bar_->show_theme(get_theme_mode());
     connect_actions();
 
+    // Read once here; each recorded sale raises it by one instead of counting every sale again.
+    next_invoice_ = next_invoice_count();
     load_categories();
+    reload_products();
     populate_grid();
     refresh_all();
     payment_->paid_amount_input()->setFocus();
@@ -141,9 +144,15 @@ void SaleWindow::on_search_changed(const QString &text)
     populate_grid();
 }
 
+void SaleWindow::reload_products()
+{
+    products_.load();
+}
+
 void SaleWindow::populate_grid()
 {
-    grid_->set_rows(grid_rows(active_category_id_, search_text_), std::max(grid_columns_, 1));
+    // Filtered in memory: a keystroke never waits for a query over the whole catalogue.
+    grid_->set_rows(products_.rows(active_category_id_, search_text_), std::max(grid_columns_, 1));
 }
 
 void SaleWindow::resizeEvent(QResizeEvent *event)
@@ -210,7 +219,7 @@ void SaleWindow::refresh_all()
 void SaleWindow::refresh_totals_only()
 {
     const CartTotals totals = _compute_totals();
-    cart_panel_->show_totals(totals, cart_.size(), next_invoice_count());
+    cart_panel_->show_totals(totals, cart_.size(), next_invoice_);
     const double paid = _paid_amount_value();
     payment_->show_figures(totals.total_payable, totals.overall_discount_amount,
                            due_amount(totals.total_payable, paid),
@@ -385,4 +394,11 @@ void SaleWindow::_finish_and_reset()
     payment_->select_walk_in();
     refresh_all();
     payment_->paid_amount_input()->setFocus();
+}
+
+void SaleWindow::_note_sale_recorded()
+{
+    ++next_invoice_;
+    reload_products();
+    refresh_totals_only();
 }

@@ -44,6 +44,9 @@ public:
     void set_active_category(std::optional<int64_t> category_id);
     void populate_grid();
     void on_search_changed(const QString &text);
+    // Reads the active products for the search again: when the screen opens and after anything
+    // that changes the catalogue or stock.
+    void reload_products();
 
     // Filling the cart.
     void on_barcode_scanned();
@@ -72,6 +75,11 @@ public:
     CustomerChoice _current_customer() const;
     // Back to the start state for the next customer; the pay-by method stays.
     void _finish_and_reset();
+    // A sale was recorded: "Next Invoice #" goes up by one and the search reads the products
+    // again (their stock changed).
+    void _note_sale_recorded();
+    // What "Next Invoice #" shows: read once when the screen opens, then raised per sale.
+    int64_t next_invoice() const { return next_invoice_; }
 
     // Checkout: "Complete (F9)", "Print (Ctrl+↵)" and "Split Payment". A refused or failed
     // checkout is reported and leaves the screen and the database as they were.
@@ -129,6 +137,8 @@ private:
     QString search_text_;
     int grid_columns_ = 3;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
+    ProductSearchIndex products_;
+    int64_t next_invoice_ = 1;
 
     SaleTopBar *top_bar_;
     SaleCategoryPanel *category_panel_;

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -130,6 +131,39 @@ std::vector<std::string> describe(SQLite::Database &db, const std::string &table
     return out;
 }
 
+// The non-unique indexes that look-ups and reports rely on, as "table.column".
+const std::vector<std::string> SECONDARY_INDEXES = {
+    "held_sale_items.held_sale_id", "inventory_ledger.product_id", "payments.sale_id",
+    "purchase_order_items.po_id",   "returns.created_at",          "returns.sale_id",
+    "sale_items.product_id",        "sale_items.sale_id",          "sales.created_at",
+    "sales.customer_id",            "user_permissions.user_id",    "volume_pricing_tiers.product_id",
+};
+
+std::string index_name(const std::string &table_column)
+{
+    std::string name = "ix_" + table_column;
+    name[name.find('.')] = '_';
+    return name;
+}
+
+std::vector<std::string> expected_index_names()
+{
+    std::vector<std::string> names{"ix_products_barcode"};
+    for (const std::string &tc : SECONDARY_INDEXES)
+        names.push_back(index_name(tc));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string query_plan(SQLite::Database &db, const std::string &sql)
+{
+    SQLite::Statement st(db, "EXPLAIN QUERY PLAN " + sql);
+    std::string plan;
+    while (st.executeStep())
+        plan += st.getColumn(3).getString() + "\n";
+    return plan;
+}
+
 std::string dump_master(SQLite::Database &db)
 {
     std::ostringstream out;
@@ -191,7 +225,8 @@ TEST_F(SchemaTest, NoAutoincrementAndNoOtherObjects)
     std::vector<std::string> explicit_indexes;
     while (idx.executeStep())
         explicit_indexes.push_back(idx.getColumn(0).getString());
-    EXPECT_EQ(explicit_indexes, std::vector<std::string>{"ix_products_barcode"});
+    std::sort(explicit_indexes.begin(), explicit_indexes.end());
+    EXPECT_EQ(explicit_indexes, expected_index_names());
 }
 
 TEST_F(SchemaTest, SecondRunChangesNothingAndExistingTablesAreKept)
@@ -222,4 +257,95 @@ TEST_F(SchemaTest, MissingTablesAreCreatedBesideExistingOnes)
     SQLite::Statement st(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_products_barcode'");
     ASSERT_TRUE(st.executeStep());
     EXPECT_EQ(st.getColumn(0).getInt(), 1);
+}
+
+TEST_F(SchemaTest, SecondaryIndexesAreNonUniqueOnTheirOneColumn)
+{
+    init_db();
+    auto &db = db_connection();
+    std::vector<std::string> listed;
+    for (const SecondaryIndex &ix : secondary_indexes())
+        listed.push_back(ix.table + "." + ix.column);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, SECONDARY_INDEXES);
+    for (const std::string &tc : SECONDARY_INDEXES) {
+        const std::string table = tc.substr(0, tc.find('.'));
+        const std::string column = tc.substr(tc.find('.') + 1);
+        SQLite::Statement il(db, "SELECT \"unique\", origin FROM pragma_index_list(?) WHERE name = ?");
+        il.bind(1, table);
+        il.bind(2, index_name(tc));
+        ASSERT_TRUE(il.executeStep()) << tc;
+        EXPECT_EQ(il.getColumn(0).getInt(), 0) << tc;
+        EXPECT_EQ(il.getColumn(1).getString(), "c") << tc;
+        SQLite::Statement ii(db, "SELECT group_concat(name) FROM pragma_index_info(?)");
+        ii.bind(1, index_name(tc));
+        ASSERT_TRUE(ii.executeStep());
+        EXPECT_EQ(ii.getColumn(0).getString(), column) << tc;
+    }
+}
+
+TEST_F(SchemaTest, AFileWithoutTheIndexesGainsThemOnceAndKeepsItsRows)
+{
+    init_db();
+    auto &db = db_connection();
+    for (const std::string &tc : SECONDARY_INDEXES)
+        db.exec("DROP INDEX " + index_name(tc));
+    // A table kept from elsewhere without the indexed column is left alone.
+    db.exec("DROP TABLE payments");
+    db.exec("CREATE TABLE payments (id INTEGER PRIMARY KEY, note TEXT)");
+    db.exec("INSERT INTO sales (invoice_no, created_at) VALUES ('INV-1', '2026-01-02 03:04:05.000000')");
+    db.exec("INSERT INTO sale_items (sale_id, product_id, qty, unit_price, line_total) "
+            "VALUES (1, 7, 2, 1.5, 3)");
+
+    init_db();
+    std::vector<std::string> names;
+    SQLite::Statement idx(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    while (idx.executeStep())
+        names.push_back(idx.getColumn(0).getString());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = expected_index_names();
+    std::erase(expected, "ix_payments_sale_id");
+    EXPECT_EQ(names, expected);
+    SQLite::Statement rows(db, "SELECT s.invoice_no, i.qty FROM sales s JOIN sale_items i ON i.sale_id = s.id");
+    ASSERT_TRUE(rows.executeStep());
+    EXPECT_EQ(rows.getColumn(0).getString(), "INV-1");
+    EXPECT_EQ(rows.getColumn(1).getDouble(), 2.0);
+
+    const std::string before = dump_master(db);
+    init_db();
+    EXPECT_EQ(dump_master(db), before);
+}
+
+TEST_F(SchemaTest, GrowingTablesAreReadThroughTheirIndexes)
+{
+    init_db();
+    auto &db = db_connection();
+    const struct {
+        const char *sql;
+        const char *index;
+    } cases[] = {
+        {"SELECT * FROM sale_items WHERE sale_id = 5", "ix_sale_items_sale_id"},
+        {"SELECT * FROM payments WHERE sale_id = 5", "ix_payments_sale_id"},
+        {"SELECT * FROM returns WHERE sale_id = 5", "ix_returns_sale_id"},
+        {"SELECT * FROM sales WHERE created_at >= '2026-01-01' AND created_at < '2026-01-02' "
+         "ORDER BY created_at",
+         "ix_sales_created_at"},
+        {"SELECT * FROM sales WHERE customer_id = 3", "ix_sales_customer_id"},
+        {"SELECT * FROM inventory_ledger WHERE product_id = 9 ORDER BY id",
+         "ix_inventory_ledger_product_id"},
+        {"SELECT * FROM volume_pricing_tiers WHERE product_id = 9 ORDER BY id",
+         "ix_volume_pricing_tiers_product_id"},
+        {"SELECT * FROM purchase_order_items WHERE po_id = 2", "ix_purchase_order_items_po_id"},
+        {"SELECT * FROM held_sale_items WHERE held_sale_id = 2", "ix_held_sale_items_held_sale_id"},
+        {"SELECT sale_id, qty FROM sale_items WHERE product_id = 9", "ix_sale_items_product_id"},
+        {"SELECT * FROM returns WHERE created_at >= '2026-01-01' AND created_at < '2026-02-01'",
+         "ix_returns_created_at"},
+        {"SELECT permission_id FROM user_permissions WHERE user_id = 4",
+         "ix_user_permissions_user_id"},
+    };
+    for (const auto &c : cases) {
+        const std::string plan = query_plan(db, c.sql);
+        EXPECT_NE(plan.find(std::string("USING INDEX ") + c.index), std::string::npos)
+            << c.sql << "\n" << plan;
+    }
 }

@@ -392,6 +392,43 @@ TEST_F(Checkout, StockAndItemValuesPerLine)
     expect_stock_matches_ledger();
 }
 
+// The stored stock is rounded to 6 decimals as each sale lowers it, so that fractional sales
+// leave exact values behind (1 - 0.7 is 0.3, not 0.30000000000000004); no stock counts as 0.
+TEST_F(Checkout, LoweredStockIsRoundedToSixDecimals)
+{
+    struct Case {
+        const char *what;
+        std::optional<double> stock;
+        std::vector<double> sales;
+        double stock_after;
+    };
+    const Case cases[] = {
+        {"one fractional sale", 1.0, {0.7}, 0.3},
+        {"several fractional sales", 0.3, {0.1, 0.1}, 0.1},
+        {"sold down to exactly zero", 0.3, {0.1, 0.2}, 0.0},
+        {"no stock recorded", std::nullopt, {2.5}, -2.5},
+    };
+    int second = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProductSnapshot p = add_product(QString::fromUtf8(c.what), 1, 0);
+        {
+            auto s = get_session();
+            auto st = s.prepare("UPDATE products SET stock_qty = ? WHERE id = ?");
+            dbmap::bind_all(st, c.stock, p.id);
+            st.exec();
+            s.commit();
+        }
+        for (const double qty : c.sales) {
+            const CheckoutInput in = input({CartLine(p, qty)});
+            const CheckoutOutcome out = checkout_single_tender(in, u"Cash"_s, 100,
+                                                               NOW.addSecs(second++));
+            ASSERT_TRUE(out.recorded()) << describe(out.failure);
+        }
+        EXPECT_EQ(stock_of(p.id), c.stock_after); // exactly, not within a few ulps
+    }
+}
+
 TEST_F(Checkout, CustomerAndComment)
 {
     struct Case {

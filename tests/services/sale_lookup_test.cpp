@@ -136,3 +136,65 @@ TEST(HeldAtText, ShowsStoredTimeToTheMinute)
     EXPECT_EQ(held_at_text(u"2025-03-14 21:07:00"_s), u"2025-03-14 21:07"_s);
     EXPECT_EQ(held_at_text(u"yesterday"_s), u"yesterday"_s);
 }
+
+// The register's in-memory search gives exactly what the database's LIKE query gives, in the
+// same order, for every kind of search text a cashier can type.
+TEST_F(SaleLookup, InMemorySearchMatchesTheQuery)
+{
+    const int64_t drinks = add_category(u"Drinks"_s);
+    const int64_t snacks = add_category(u"Snacks"_s);
+    const QString names[] = {
+        u"Green Tea"_s,    u"green tea"_s,      u"GREEN TEA 100%"_s, u"Tea_Bags"_s,
+        u"TeaXBags"_s,     u"O'Brien's Jam"_s,  u"\"Quoted\" Oil"_s, u"Café Latte"_s,
+        u"CAFÉ MOCHA"_s,   u"café"_s,           u"Çay"_s,            u"Ünsal Biscuits"_s,
+        u"日本茶"_s,       u"Tea 🍵 Cup"_s,     u"zebra"_s,          u"Zebra"_s,
+        u"a"_s,            u"B"_s,              u"T-Shirt <S>"_s,    u"50% Off Soap"_s,
+        u"Back\\slash"_s,  u"Tab\there"_s,      u"Ab"_s,             u"ab"_s,
+    };
+    int i = 0;
+    for (const QString &name : names) {
+        const std::optional<int64_t> category =
+            i % 3 == 0 ? std::optional(drinks) : i % 3 == 1 ? std::optional(snacks) : std::nullopt;
+        add_product({.name = name,
+                     .active = i % 7 != 5,
+                     .category_id = category,
+                     .image_path = i % 4 == 0 ? OptText(u"pic.png"_s) : std::nullopt,
+                     .sku = u"S%1"_s.arg(i)});
+        ++i;
+    }
+    add_product({.name = u"Green Tea"_s, .sku = u"S-dup"_s}); // same name: ordered by id
+
+    ProductSearchIndex index;
+    index.load();
+    const QString searches[] = {
+        u""_s,      u"tea"_s,   u"TEA"_s,   u"%"_s,     u"%%"_s,    u"_"_s,     u"__"_s,
+        u"t_a"_s,   u"tea%bag"_s, u"t%a%s"_s, u"100%"_s,  u"_%"_s,    u"%_"_s,    u"'"_s,
+        u"o'b"_s,   u"\""_s,    u"\"quoted\""_s, u"café"_s, u"CAFÉ"_s, u"caf_"_s, u"caf__"_s,
+        u"é"_s,     u"É"_s,     u"ç"_s,     u"ü"_s,     u"茶"_s,    u"本_"_s,   u"_茶"_s,
+        u"🍵"_s,    u"a _ c"_s, u"tea _ cup"_s, u"<s>"_s, u"\\"_s,   u"\t"_s,    u"zz"_s,
+        u"a"_s,     u"b"_s,     u"tea bags"_s, u"' OR 1=1 --"_s, u"50%"_s, u"5_%"_s,
+    };
+    const std::optional<int64_t> categories[] = {std::nullopt, drinks, snacks};
+    for (const auto category : categories) {
+        for (const QString &search : searches) {
+            SCOPED_TRACE("search '" + search.toStdString() + "' category " +
+                         std::to_string(category.value_or(0)));
+            const std::vector<GridRow> expected = grid_rows(category, search);
+            const std::vector<GridRow> got = index.rows(category, search);
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t r = 0; r < got.size(); ++r) {
+                EXPECT_EQ(got[r].id, expected[r].id) << "row " << r;
+                EXPECT_EQ(got[r].has_image_path, expected[r].has_image_path) << "row " << r;
+            }
+        }
+    }
+    // The cases above really filter: some searches find nothing, others part of the list.
+    EXPECT_TRUE(index.rows(std::nullopt, u"zz"_s).empty());
+    EXPECT_EQ(index.rows(std::nullopt, u""_s).size(), index.size());
+    EXPECT_LT(index.rows(std::nullopt, u"tea"_s).size(), index.size());
+
+    // Read again, it follows the catalogue.
+    update_product(index.rows(std::nullopt, u"zebra"_s).front().id, 1, false);
+    index.load();
+    EXPECT_EQ(names_of(index.rows(std::nullopt, u"zebra"_s)), std::vector<QString>{u"zebra"_s});
+}

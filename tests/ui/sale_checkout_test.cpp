@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -894,4 +895,47 @@ TEST_F(SaleCheckout, GridKeepsItsScrollPositionAfterASale)
     ASSERT_TRUE(newest_sale());
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_TRUE(prompts.all_used());
+}
+
+// "Next Invoice #" is read when the screen opens and raised by one per recorded sale; the cart
+// and paid-field refreshes between never count the sales again. A refused checkout leaves it.
+TEST_F(SaleCheckout, NextInvoiceIsReadOnceAndRaisedPerRecordedSale)
+{
+    {
+        auto s = get_session();
+        Sale earlier;
+        earlier.invoice_no = u"INV-00000000000001"_s;
+        dbmap::insert(s, earlier);
+        s.commit();
+    }
+    open();
+    QLabel *label = window->cart_panel()->next_invoice_label();
+    EXPECT_EQ(label->text(), u"Next Invoice #: 2"_s);
+
+    // A sale written elsewhere is not counted by the refreshes of this screen.
+    {
+        auto s = get_session();
+        Sale elsewhere;
+        elsewhere.invoice_no = u"INV-00000000000002"_s;
+        dbmap::insert(s, elsewhere);
+        s.commit();
+    }
+    scan(u"1001"_s);
+    type_paid(u"5"_s);
+    EXPECT_EQ(label->text(), u"Next Invoice #: 2"_s);
+
+    press(Trigger::F9); // too little paid: refused, nothing recorded
+    EXPECT_EQ(prompts.last().title, u"Insufficient Payment"_s);
+    EXPECT_EQ(label->text(), u"Next Invoice #: 2"_s);
+
+    for (const QString &next : {u"Next Invoice #: 3"_s, u"Next Invoice #: 4"_s}) {
+        wait_for_new_invoice_no();
+        scan(u"1002"_s);
+        type_paid(u"1000"_s);
+        QString shown;
+        expect_preview(shown);
+        press(Trigger::F9);
+        EXPECT_EQ(prompts.last().title, u"Receipt Preview"_s);
+        EXPECT_EQ(label->text(), next);
+    }
 }

@@ -9,7 +9,11 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTimer>
+
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +62,75 @@ TEST_F(SaleWindowTest, ScanningAddsByBarcodeOrSkuAndAlwaysEmptiesTheField)
     EXPECT_EQ(cell(0, 1), u"2"_s);
     EXPECT_EQ(cell(0, 2), u"Rs. 2.50"_s);
     EXPECT_EQ(cell(0, 3), u"Rs. 5.00"_s);
+}
+
+// A change to the cart rewrites only the cells whose text changed, in their existing items;
+// the other rows stay as they were, and the amount columns are sized to their contents.
+TEST_F(SaleWindowTest, CartRowsAreUpdatedInPlace)
+{
+    add_product({.name = u"Tea"_s, .barcode = u"A1"_s, .price = 2.5});
+    add_product({.name = u"Rice"_s, .barcode = u"A2"_s, .price = 9.99});
+    add_product({.name = u"Soap"_s, .barcode = u"A3"_s, .price = 1});
+    open();
+    for (const QString &code : {u"A1"_s, u"A2"_s, u"A3"_s})
+        scan(code);
+    QTableWidget *table = window->cart_panel()->table();
+    ASSERT_EQ(table->rowCount(), 3);
+    std::vector<QTableWidgetItem *> items;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            items.push_back(table->item(r, c));
+
+    std::set<std::pair<int, int>> changed; // (row, column) of every cell set
+    const auto connection = QObject::connect(
+        table->model(), &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex &from, const QModelIndex &to) {
+            for (int r = from.row(); r <= to.row(); ++r)
+                for (int c = from.column(); c <= to.column(); ++c)
+                    changed.insert({r, c});
+        });
+
+    struct Step {
+        QString code;
+        std::set<std::pair<int, int>> cells;
+        QString qty, total; // of the Rice line
+    };
+    const Step steps[] = {
+        {u"A2"_s, {{1, 1}, {1, 3}}, u"2"_s, u"Rs. 19.98"_s},
+        {u"A2"_s, {{1, 1}, {1, 3}}, u"3"_s, u"Rs. 29.97"_s},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.qty.toStdString());
+        changed.clear();
+        scan(step.code);
+        EXPECT_EQ(changed, step.cells);
+        EXPECT_EQ(cell(1, 1), step.qty);
+        EXPECT_EQ(cell(1, 3), step.total);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(table->item(r, c), items[std::size_t(r * 4 + c)]) << r << "," << c;
+    }
+    // The Total column fits its widest amount.
+    EXPECT_GE(table->horizontalHeader()->sectionSize(3),
+              table->fontMetrics().horizontalAdvance(cell(1, 3)));
+
+    // A removed line: the rows below it take its place, showing their own lines.
+    table->setCurrentCell(0, 0);
+    window->remove_selected_line();
+    QObject::disconnect(connection);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), u"Rice"_s);
+    EXPECT_EQ(cell(0, 1), u"3"_s);
+    EXPECT_EQ(cell(1, 0), u"Soap"_s);
+    EXPECT_EQ(cell(1, 3), u"Rs. 1.00"_s);
+
+    // A growing amount widens its column.
+    const int before = table->horizontalHeader()->sectionSize(3);
+    window->cart_panel()->table()->setCurrentCell(1, 0);
+    prompts.doubles.push_back(99999);
+    window->edit_selected_qty();
+    EXPECT_EQ(cell(1, 3), u"Rs. 99,999.00"_s);
+    EXPECT_GT(table->horizontalHeader()->sectionSize(3), before);
 }
 
 TEST_F(SaleWindowTest, EditedQuantityKeepsCountingOnTheSameLine)

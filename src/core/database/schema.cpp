@@ -59,6 +59,27 @@ std::vector<TableDdl> schema_ddl()
     };
 }
 
+const std::vector<SecondaryIndex> &secondary_indexes()
+{
+    // Each one serves a look-up by id of a parent row or a date range over a table that grows
+    // with the shop's sales; their query plans were checked with EXPLAIN QUERY PLAN.
+    static const std::vector<SecondaryIndex> list = {
+        {"volume_pricing_tiers", "product_id"}, // the tiers of a product at every look-up
+        {"sales", "created_at"},                // a day's or a range's sales
+        {"sales", "customer_id"},               // a customer's purchases
+        {"sale_items", "sale_id"},              // a sale's lines
+        {"sale_items", "product_id"},           // a product's sales
+        {"payments", "sale_id"},                // a sale's tenders
+        {"returns", "sale_id"},                 // what was already returned of a sale
+        {"returns", "created_at"},              // returns over a date range
+        {"held_sale_items", "held_sale_id"},    // a held sale's lines
+        {"purchase_order_items", "po_id"},      // an order's lines
+        {"inventory_ledger", "product_id"},     // a product's stock history
+        {"user_permissions", "user_id"},        // a user's rights at login
+    };
+    return list;
+}
+
 void init_db()
 {
     auto s = get_session();
@@ -70,6 +91,13 @@ void init_db()
         s.exec(t.create_table);
         for (const std::string &ix : t.create_indexes)
             s.exec(ix);
+    }
+    // Only where the column exists: a table kept from elsewhere with other columns stays usable.
+    for (const SecondaryIndex &ix : secondary_indexes()) {
+        const auto has_column = dbmap::scalar<int64_t>(
+            s, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?", ix.table, ix.column);
+        if (has_column)
+            s.exec(ix.create_sql());
     }
     s.commit();
 }

@@ -1,0 +1,88 @@
+// The look-ups that later screens make on a big shop (a sale's lines, a day's sales, a product's
+// stock history), through their indexes and, for comparison, as the full scans they would be
+// without them (NOT INDEXED).
+
+#include "data_generator.h"
+
+#include "core/database/connection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace
+{
+struct Lookup {
+    const char *label;
+    const char *indexed;
+    const char *scan;
+};
+const Lookup LOOKUPS[] = {
+    {"sale_lines",
+     "SELECT id, product_id, qty, line_total FROM sale_items WHERE sale_id = ? ORDER BY id",
+     "SELECT id, product_id, qty, line_total FROM sale_items NOT INDEXED WHERE sale_id = ? "
+     "ORDER BY id"},
+    {"day_sales",
+     "SELECT id, invoice_no, grand_total FROM sales WHERE created_at >= date(?, 'unixepoch') "
+     "AND created_at < date(?, 'unixepoch', '+1 day') ORDER BY created_at",
+     "SELECT id, invoice_no, grand_total FROM sales NOT INDEXED WHERE created_at >= "
+     "date(?, 'unixepoch') AND created_at < date(?, 'unixepoch', '+1 day') ORDER BY created_at"},
+    {"product_ledger",
+     "SELECT id, change_qty, reason, created_at FROM inventory_ledger WHERE product_id = ? "
+     "ORDER BY id",
+     "SELECT id, change_qty, reason, created_at FROM inventory_ledger NOT INDEXED "
+     "WHERE product_id = ? ORDER BY id"},
+};
+
+// A different key every iteration: a sale id, a day within the sales, a product id.
+int64_t key(int which, int64_t n)
+{
+    switch (which) {
+    case 0:
+        return 1 + (n * 7919) % 1000000;
+    case 1:
+        return 1672531200 + (n * 37 % 1000) * 86400; // 2023-01-01 plus up to 1,000 days
+    default:
+        return 1 + (n * 7919) % 100000;
+    }
+}
+
+void run(benchmark::State &state, bool indexed)
+{
+    big_shop(big_shop_dir());
+    const int which = int(state.range(0));
+    const Lookup &l = LOOKUPS[which];
+    SQLite::Statement st(db_connection(), indexed ? l.indexed : l.scan);
+    int64_t n = 0;
+    int64_t rows = 0;
+    for (auto _ : state) {
+        st.reset();
+        const int64_t k = key(which, ++n);
+        st.bind(1, k);
+        if (which == 1)
+            st.bind(2, k);
+        while (st.executeStep())
+            ++rows;
+    }
+    state.SetLabel(l.label);
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+} // namespace
+
+static void BM_LookupIndexed(benchmark::State &state) { run(state, true); }
+BENCHMARK(BM_LookupIndexed)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+static void BM_LookupFullScan(benchmark::State &state) { run(state, false); }
+BENCHMARK(BM_LookupFullScan)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    close_db_connection();
+    return 0;
+}
