@@ -1,9 +1,11 @@
 #include "ui/record_table_model.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
 #include <stdexcept>
 
 RecordRows::RecordRows(int columns) : columns_(columns < 0 ? 0 : columns) {}
@@ -146,10 +148,24 @@ QTableView *make_record_view(RecordTableModel *model, QWidget *parent)
     return view;
 }
 
+int header_caption_width(const QHeaderView &header, int column)
+{
+    // The stylesheet draws captions semi-bold with 8 px of padding on each side.
+    QFont font = header.font();
+    font.setWeight(QFont::DemiBold);
+    const QString caption = header.model()->headerData(column, header.orientation()).toString();
+    return QFontMetrics(font).horizontalAdvance(caption) + 2 * 8 + 4;
+}
+
 void stretch_columns(QTableView *view, std::initializer_list<int> columns)
 {
+    QHeaderView *header = view->horizontalHeader();
+    // The other columns start wide enough for their captions ("Permission Count" is wider than
+    // the default section), never narrower than the default.
+    for (int c = 0; c < header->count(); ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c), header_caption_width(*header, c)));
     for (int c : columns)
-        view->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
 }
 
 std::optional<int64_t> current_record_id(const QAbstractItemView &view)

@@ -26,6 +26,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QHeaderView;
 class QTableView;
 class QWidget;
 
@@ -95,7 +96,11 @@ private:
 QTableView *make_record_view(RecordTableModel *model, QWidget *parent = nullptr);
 
 // Makes these columns of the view share the spare width.
+// Stretches the given columns; every other column starts at least as wide as its caption.
 void stretch_columns(QTableView *view, std::initializer_list<int> columns);
+
+// The width a column needs to show its header caption whole.
+int header_caption_width(const QHeaderView &header, int column);
 
 // The record id of the view's current row (RECORD_ID_ROLE on its first cell); nullopt when no
 // row is current or the row carries no id.

@@ -14,6 +14,7 @@
 #include "ui/main_window.h"
 #include "ui/product_dialog.h"
 #include "ui/receipt_preview_dialog.h"
+#include "ui/record_table_model.h"
 #include "ui/screen_entries.h"
 #include "ui/split_payment_dialog.h"
 #include "ui/theme.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <functional>
 #include <memory>
@@ -130,6 +133,15 @@ TEST_F(ScreenFit, EveryScreenFitsWithTheSidebarShown)
             const QSize min = smallest(window);
             EXPECT_LE(min.width(), MAX_WIDTH);
             EXPECT_LE(min.height(), MAX_HEIGHT);
+            // Column captions show whole ("Permission Count", not "rmission Cou").
+            for (const QTableView *table : window.current_screen()->findChildren<QTableView *>()) {
+                const QHeaderView *header = table->horizontalHeader();
+                if (!table->isVisible() || !header->isVisible())
+                    continue;
+                for (int c = 0; c < header->count(); ++c)
+                    EXPECT_GE(header->sectionSize(c), header_caption_width(*header, c))
+                        << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            }
         }
     }
 }
