@@ -210,15 +210,17 @@ TEST_F(PurchaseOrdersWindowTest, ASecondOrderInTheSameSecondIsReportedAndKeepsIt
         prompts.dialogs.push_front(line_dialog({u"Tea (T1)"_s, 4, 2}));
         button(d, u"Add Line Item"_s)->click();
         // Orders saved just now take the numbers of this second and the next two.
-        auto s = get_session();
-        for (int k = 0; k < 3; ++k) {
-            auto st = s.prepare("INSERT INTO purchase_orders (po_number, supplier_id, status) "
-                                "VALUES (?, 1, 'ordered')");
-            dbmap::bind_all(
-                st, u"PO-"_s + QDateTime::currentDateTime().addSecs(k).toString(u"yyyyMMddHHmmss"_s));
-            st.exec();
-        }
-        s.commit();
+        {
+            auto s = get_session();
+            for (int k = 0; k < 3; ++k) {
+                auto st = s.prepare("INSERT INTO purchase_orders (po_number, supplier_id, status) "
+                                    "VALUES (?, 1, 'ordered')");
+                dbmap::bind_all(st, u"PO-"_s + QDateTime::currentDateTime().addSecs(k).toString(
+                                                   u"yyyyMMddHHmmss"_s));
+                st.exec();
+            }
+            s.commit();
+        } // closed before the save, which checks that no session is open
         press_save(d);
     });
     // Shown again after the error with both lines; a moment later the save goes through.
@@ -227,9 +229,11 @@ TEST_F(PurchaseOrdersWindowTest, ASecondOrderInTheSameSecondIsReportedAndKeepsIt
         EXPECT_EQ(c.line_items().size(), 2u);
         EXPECT_EQ(c.items_table()->model()->rowCount(), 2);
         EXPECT_TRUE(no_session_open());
-        auto s = get_session();
-        s.exec("DELETE FROM purchase_orders");
-        s.commit();
+        {
+            auto s = get_session();
+            s.exec("DELETE FROM purchase_orders");
+            s.commit();
+        }
         press_save(d);
     });
     button(*w, u"Create PO"_s)->click();
