@@ -214,9 +214,11 @@ TEST_F(UsersWindowTest, RoleTemplatesReTickTheBoxesAndTheTickedBoxesAreSaved)
 TEST_F(UsersWindowTest, AddRefusesMissingUntypableAndDuplicatePins)
 {
     const User old = make_user(u"Old"_s, u"cashier"_s, {}, u"2222"_s);
-    auto s = get_session();
-    s.exec("UPDATE users SET is_active = 0 WHERE id = " + std::to_string(old.id));
-    s.commit();
+    {
+        auto s = get_session();
+        s.exec("UPDATE users SET is_active = 0 WHERE id = " + std::to_string(old.id));
+        s.commit();
+    } // closed before the screen's dialogs, which check that no session is open
     struct Case {
         QString name, pin, title, text;
     };
@@ -409,9 +411,11 @@ TEST_F(UsersWindowTest, NoChangeMayLeaveNobodyToManageUsers)
     script_editor({std::nullopt, std::nullopt, {}, {u"users.manage"_s}});
     deputy_window->edit_user(); // giving it back is fine
     EXPECT_TRUE(codes_of(me.id).contains(u"users.manage"_s));
-    auto s = get_session();
-    s.exec("UPDATE users SET is_active = 0 WHERE id = " + std::to_string(me.id));
-    s.commit();
+    {
+        auto s = get_session();
+        s.exec("UPDATE users SET is_active = 0 WHERE id = " + std::to_string(me.id));
+        s.commit();
+    } // closed before the screen's dialogs, which check that no session is open
     select_user(deputy_window->table(), deputy.id);
     prompts.questions.push_back(true);
     script_editor({std::nullopt, std::nullopt, {}, {}, {u"users.manage"_s}});
