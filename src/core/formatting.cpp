@@ -1,39 +1,60 @@
 #include "core/formatting.h"
 
 #include "core/currency.h"
+#include "core/number_chars.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
-QString fmt_amount(double value)
+NumberChars amount_chars(double value)
 {
     // to_chars ignores the process locale (which Qt sets from the environment) and rounds the
     // exact value of the double like printf's "%.2f".
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-    const QString plain = QString::fromLatin1(buf, res.ptr - buf);
-    // Group the integer digits in threes; the sign and the decimals stay as printed.
-    qsizetype start = plain.startsWith(u'-') ? 1 : 0;
-    qsizetype dot = plain.indexOf(u'.');
-    if (dot < 0)
-        return plain; // inf or nan
-    QString out = plain.left(start);
-    const QString digits = plain.mid(start, dot - start);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += u',';
-        out += digits[i];
+    char plain[400];
+    const auto res = std::to_chars(plain, plain + sizeof plain, value, std::chars_format::fixed, 2);
+    const std::string_view printed(plain, static_cast<std::size_t>(res.ptr - plain));
+    NumberChars out;
+    char *o = out.chars;
+    const std::size_t dot = printed.find('.');
+    if (dot == std::string_view::npos) { // inf or nan
+        o = std::copy(printed.begin(), printed.end(), o);
+        out.size = static_cast<int>(o - out.chars);
+        return out;
     }
-    out += plain.mid(dot);
+    // Group the integer digits in threes; the sign and the decimals stay as printed.
+    const std::size_t start = printed.front() == '-' ? 1 : 0;
+    if (start)
+        *o++ = '-';
+    const std::size_t digits = dot - start;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0)
+            *o++ = ',';
+        *o++ = printed[start + i];
+    }
+    o = std::copy(printed.begin() + static_cast<std::ptrdiff_t>(dot), printed.end(), o);
+    out.size = static_cast<int>(o - out.chars);
     return out;
 }
+
+NumberChars general_chars(double value)
+{
+    NumberChars out;
+    const auto res = std::to_chars(out.chars, out.chars + sizeof out.chars, value,
+                                   std::chars_format::general, 6);
+    out.size = static_cast<int>(res.ptr - out.chars);
+    return out;
+}
+
+QString fmt_amount(double value) { return QString(amount_chars(value).view()); }
 
 QString fmt_money(double value) { return get_currency_symbol() + fmt_amount(value); }
 QString fmt_money(long long value) { return fmt_money(static_cast<double>(value)); }
@@ -52,12 +73,7 @@ QString fmt_money(const std::optional<double> &value)
 
 QString fmt_money(std::nullopt_t) { return get_currency_symbol() + u"0.00"_s; }
 
-QString fmt_general(double value)
-{
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
-    return QString::fromLatin1(buf, res.ptr - buf);
-}
+QString fmt_general(double value) { return QString(general_chars(value).view()); }
 
 std::optional<double> parse_decimal(const QString &text)
 {

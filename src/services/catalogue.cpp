@@ -47,19 +47,6 @@ QString column_text(const SQLite::Statement &st, int i)
     return out;
 }
 
-QString raw_text(sqlite3_stmt *st, int i)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString();
-}
-
-OptText raw_opt_text(sqlite3_stmt *st, int i)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        return std::nullopt;
-    return raw_text(st, i);
-}
-
 void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> &tiers)
 {
     for (const VolumeTier &t : tiers) {
@@ -70,7 +57,7 @@ void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> 
 
 } // namespace
 
-void for_each_product(const std::function<void(const ProductListRow &)> &visit)
+void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit)
 {
     auto s = get_session();
     // Read through SQLite's own interface: this list can hold 100,000 rows, and the wrapper's
@@ -84,14 +71,20 @@ void for_each_product(const std::function<void(const ProductListRow &)> &visit)
     if (const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr); rc != SQLITE_OK)
         throw SQLite::Exception(db, rc);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
-    ProductListRow r;
+    const auto bytes = [raw](int i) -> std::optional<std::string_view> {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
+        if (!text)
+            return std::nullopt;
+        return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, i)));
+    };
+    ProductListBytes r;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         r.id = sqlite3_column_int64(raw, 0);
-        r.sku = raw_text(raw, 1);
-        r.barcode = raw_opt_text(raw, 2);
-        r.name = raw_text(raw, 3);
-        r.category_name = raw_opt_text(raw, 4);
+        r.sku = bytes(1).value_or(std::string_view());
+        r.barcode = bytes(2);
+        r.name = bytes(3).value_or(std::string_view());
+        r.category_name = bytes(4);
         // A null number reads as 0, which is how such a value is shown.
         r.cost_price = sqlite3_column_double(raw, 5);
         r.sale_price = sqlite3_column_double(raw, 6);
@@ -102,6 +95,27 @@ void for_each_product(const std::function<void(const ProductListRow &)> &visit)
     }
     if (rc != SQLITE_DONE)
         throw SQLite::Exception(db, rc);
+}
+
+void for_each_product(const std::function<void(const ProductListRow &)> &visit)
+{
+    const auto text = [](std::string_view bytes) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    };
+    ProductListRow r;
+    for_each_product_bytes([&](const ProductListBytes &b) {
+        r.id = b.id;
+        r.sku = text(b.sku);
+        r.barcode = b.barcode ? OptText(text(*b.barcode)) : std::nullopt;
+        r.name = text(b.name);
+        r.category_name = b.category_name ? OptText(text(*b.category_name)) : std::nullopt;
+        r.cost_price = b.cost_price;
+        r.sale_price = b.sale_price;
+        r.discount_percent = b.discount_percent;
+        r.stock_qty = b.stock_qty;
+        r.is_active = b.is_active;
+        visit(r);
+    });
 }
 
 std::vector<ProductListRow> list_products()

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class Session;
@@ -42,6 +43,23 @@ struct ProductListRow {
 // call.
 void for_each_product(const std::function<void(const ProductListRow &)> &visit);
 std::vector<ProductListRow> list_products();
+
+// The same line as SQLite hands it over: each text is the UTF-8 bytes the database holds (no
+// value when null), valid only during the call. No text is built, so a list that turns the
+// bytes straight into its own display texts reads 100,000 rows at about the query's cost.
+struct ProductListBytes {
+    int64_t id = 0;
+    std::string_view sku;
+    std::optional<std::string_view> barcode;
+    std::string_view name;
+    std::optional<std::string_view> category_name;
+    double cost_price = 0.0;
+    double sale_price = 0.0;
+    double discount_percent = 0.0;
+    double stock_qty = 0.0;
+    bool is_active = false;
+};
+void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit);
 // How many products there are, active or not (to size a list before it is read).
 int64_t count_products();
 

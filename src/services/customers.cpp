@@ -14,6 +14,19 @@ std::vector<Customer> active_customers_by_name()
     return dbmap::select<Customer>(s, "WHERE is_active = 1 ORDER BY name, id");
 }
 
+std::vector<CustomerName> active_customer_names()
+{
+    auto s = get_session();
+    auto st = s.prepare("SELECT id, name FROM customers WHERE is_active = 1 ORDER BY name, id");
+    std::vector<CustomerName> out;
+    while (st.executeStep()) {
+        const SQLite::Column name = st.getColumn(1);
+        out.push_back({st.getColumn(0).getInt64(),
+                       name.isNull() ? QString() : QString::fromUtf8(name.getText(), name.getBytes())});
+    }
+    return out;
+}
+
 int64_t add_customer(const QString &name, const QString &phone)
 {
     auto s = get_session();

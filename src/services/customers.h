@@ -17,6 +17,14 @@
 // The active customers ordered by name (plain byte order).
 std::vector<Customer> active_customers_by_name();
 
+// The same list with only what the register's picker shows: id and name, read in one query
+// without building whole records, for a shop with thousands of customers.
+struct CustomerName {
+    int64_t id = 0;
+    QString name;
+};
+std::vector<CustomerName> active_customer_names();
+
 // Adds an active customer with the trimmed name and the trimmed phone (null when empty).
 // Returns the new id.
 int64_t add_customer(const QString &name, const QString &phone);

@@ -3,6 +3,7 @@
 #include "core/currency.h"
 #include "core/database/session.h"
 #include "core/formatting.h"
+#include "core/number_chars.h"
 #include "core/permissions.h"
 #include "services/catalogue.h"
 #include "ui/action.h"
@@ -19,6 +20,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <string_view>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,6 +37,42 @@ bool lacks_required(const QVariantMap &data)
 }
 
 QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// One cell's text at a time in a reused buffer, so a list of 100,000 rows builds no string per
+// cell: the view returned is valid until the next call.
+class CellText
+{
+public:
+    // UTF-8 from the database; plain ASCII, the usual case, is widened without a decoder.
+    QStringView utf8(std::string_view bytes)
+    {
+        const std::size_t n = bytes.size();
+        if (chars_.size() < n)
+            chars_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x80) {
+                decoded_ = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(n));
+                return decoded_;
+            }
+            chars_[i] = char16_t(c);
+        }
+        return QStringView(chars_.data(), static_cast<qsizetype>(n));
+    }
+    QStringView utf8(const std::optional<std::string_view> &bytes)
+    {
+        return bytes ? utf8(*bytes) : QStringView();
+    }
+    // A formatted number (plain ASCII).
+    QStringView number(const NumberChars &number)
+    {
+        return utf8(std::string_view(number.chars, static_cast<std::size_t>(number.size)));
+    }
+
+private:
+    std::vector<char16_t> chars_;
+    QString decoded_;
+};
 
 } // namespace
 
@@ -101,17 +141,20 @@ void InventoryWindow::load_products()
     const QString symbol = get_currency_symbol();
     RecordRows rows(products_model_->columnCount());
     rows.reserve(catalogue::count_products(), 80);
-    catalogue::for_each_product([&](const catalogue::ProductListRow &p) {
-        rows.add_row(p.id)
-            .add(p.sku)
-            .add(p.barcode ? QStringView(*p.barcode) : QStringView())
-            .add(p.name)
-            .add(p.category_name ? QStringView(*p.category_name) : QStringView())
-            .add({symbol, fmt_amount(p.cost_price)})
-            .add({symbol, fmt_amount(p.sale_price)})
-            .add(fmt_general(p.discount_percent))
-            .add(fmt_general(p.stock_qty))
-            .add(p.is_active ? u"Yes" : u"No");
+    // The database's bytes and the formatted numbers go straight into the rows' texts, with the
+    // same texts as fmt_money and fmt_general give: nothing is built per row.
+    CellText cell;
+    catalogue::for_each_product_bytes([&](const catalogue::ProductListBytes &p) {
+        rows.add_row(p.id);
+        rows.add(cell.utf8(p.sku));
+        rows.add(cell.utf8(p.barcode));
+        rows.add(cell.utf8(p.name));
+        rows.add(cell.utf8(p.category_name));
+        rows.add({symbol, cell.number(amount_chars(p.cost_price))});
+        rows.add({symbol, cell.number(amount_chars(p.sale_price))});
+        rows.add(cell.number(general_chars(p.discount_percent)));
+        rows.add(cell.number(general_chars(p.stock_qty)));
+        rows.add(p.is_active ? u"Yes" : u"No");
     });
     reload_keeping_place(products_table_, products_model_, std::move(rows));
 }

@@ -7,7 +7,10 @@
 #include "ui/prompter.h"
 #include "ui/sale_widgets.h"
 
+#include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QRegularExpression>
 #include <QValidator>
@@ -17,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,6 +31,7 @@ namespace
 const QString WALK_IN = u"Walk-in Customer"_s;
 // Item data of the add-new entry: text, so it can never equal a customer id.
 const QString ADD_NEW_MARKER = u"add-new-customer"_s;
+const QString ADD_NEW = u"+ Add New Customer\u2026"_s;
 
 // Typed amounts: digits with a full stop and at most two decimals, whatever the locale, from 0
 // to PAID_AMOUNT_MAX. A key that would leave text outside that (an exponent, a third decimal, a
@@ -47,6 +50,45 @@ public:
             return Intermediate;
         return input.toDouble() <= PAID_AMOUNT_MAX ? Acceptable : Invalid;
     }
+};
+
+// The picker's entries: "Walk-in Customer", the active customers by name, then the add-new
+// entry; item data (Qt::UserRole) is the customer's id, or the add-new marker. The list is held
+// as read from its one query, so thousands of customers cost no item objects.
+class CustomerPickerModel final : public QAbstractListModel
+{
+public:
+    CustomerPickerModel(std::vector<CustomerName> customers, QObject *parent)
+        : QAbstractListModel(parent), customers_(std::move(customers))
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(customers_.size()) + 2;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const int row = index.row();
+        const bool text = role == Qt::DisplayRole || role == Qt::EditRole;
+        if (row == 0)
+            return text ? QVariant(WALK_IN) : QVariant();
+        if (row == rowCount() - 1) {
+            if (text)
+                return ADD_NEW;
+            return role == Qt::UserRole ? QVariant(ADD_NEW_MARKER) : QVariant();
+        }
+        const CustomerName &c = customers_[static_cast<std::size_t>(row - 1)];
+        if (text)
+            return c.name;
+        return role == Qt::UserRole ? QVariant::fromValue<qlonglong>(c.id) : QVariant();
+    }
+
+private:
+    std::vector<CustomerName> customers_;
 };
 
 bool is_customer_id(const QVariant &data)
@@ -135,6 +177,26 @@ QWidget *PaymentPanel::build_column_a()
     // slows the opening of the screen in a shop with thousands of them.
     customer_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     customer_combo_->setMinimumContentsLength(20);
+    // Type to filter: the names containing the typed text, in any case, offered over the
+    // picker's own list. Typed text never becomes an entry: only a chosen entry is the customer.
+    // The field is connected before the picker takes it, so that when typing ends this panel
+    // settles the text (see settle_customer_text) before the picker's own matching runs.
+    auto *typed = new QLineEdit(customer_combo_);
+    connect(typed, &QLineEdit::editingFinished, this, guarded("customer picker", [this] {
+                // While a name is highlighted in the completer's list, that choice is on its way.
+                const QAbstractItemView *popup = customer_combo_->completer()->popup();
+                if (popup && popup->isVisible() &&
+                    popup->selectionModel()->isSelected(popup->currentIndex()))
+                    return;
+                settle_customer_text();
+            }));
+    customer_combo_->setLineEdit(typed);
+    customer_combo_->setInsertPolicy(QComboBox::NoInsert);
+    auto *completer = new QCompleter(customer_combo_);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    customer_combo_->setCompleter(completer);
     v->addWidget(customer_combo_);
     v->addWidget(make_caption(u"Pay By"_s, column));
     pay_by_combo_ = new QComboBox(column);
@@ -344,21 +406,9 @@ void PaymentPanel::_load_customers_into_combo(std::optional<int64_t> customer_id
     }
     const QSignalBlocker quiet(customer_combo_);
     // Built apart and handed over in one step: thousands of customers, one query, one reset.
-    const std::vector<Customer> customers = active_customers_by_name();
-    QList<QStandardItem *> items;
-    items.reserve(qsizetype(customers.size()) + 2);
-    items.append(new QStandardItem(WALK_IN));
-    for (const Customer &c : customers) {
-        auto *item = new QStandardItem(c.name);
-        item->setData(QVariant::fromValue<qlonglong>(c.id), Qt::UserRole);
-        items.append(item);
-    }
-    auto *add_new = new QStandardItem(u"+ Add New Customer\u2026"_s);
-    add_new->setData(ADD_NEW_MARKER, Qt::UserRole);
-    items.append(add_new);
-    auto *model = new QStandardItemModel(customer_combo_);
-    model->invisibleRootItem()->appendRows(items);
+    auto *model = new CustomerPickerModel(active_customer_names(), customer_combo_);
     customer_combo_->setModel(model); // the previous model, owned by the combo, is deleted
+    customer_combo_->completer()->setModel(model); // type-to-filter runs over the same list
     int index = 0;
     if (customer_id) {
         const int found = customer_combo_->findData(QVariant::fromValue<qlonglong>(*customer_id));
@@ -366,6 +416,7 @@ void PaymentPanel::_load_customers_into_combo(std::optional<int64_t> customer_id
             index = found;
     }
     customer_combo_->setCurrentIndex(index);
+    customer_combo_->setEditText(customer_combo_->itemText(index)); // no half-typed name left
 }
 
 void PaymentPanel::_on_customer_combo_changed()
@@ -395,14 +446,43 @@ void PaymentPanel::select_walk_in()
 {
     const QSignalBlocker quiet(customer_combo_);
     customer_combo_->setCurrentIndex(0);
+    customer_combo_->setEditText(WALK_IN);
 }
 
-CustomerChoice PaymentPanel::_current_customer() const
+int PaymentPanel::customer_entry_named(const QString &text) const
 {
+    // The same spelling first, so "bob" finds "bob" even when "Bob" comes before it.
+    int found = customer_combo_->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (found < 0)
+        found = customer_combo_->findText(text, Qt::MatchFixedString);
+    // The add-new entry is an action, not a customer a typed name can stand for.
+    if (found >= 0 && customer_combo_->itemData(found) == QVariant(ADD_NEW_MARKER))
+        return -1;
+    return found;
+}
+
+void PaymentPanel::settle_customer_text()
+{
+    if (QAbstractItemView *popup = customer_combo_->completer()->popup())
+        popup->hide();
+    const int current = customer_combo_->currentIndex();
+    const QString typed = customer_combo_->lineEdit()->text();
+    if (current >= 0 && typed == customer_combo_->itemText(current))
+        return;
+    const int named = customer_entry_named(typed);
+    if (named >= 0 && named != current)
+        customer_combo_->setCurrentIndex(named); // a name typed in full chooses its customer
+    // Anything else shows the chosen customer again: a half-typed name is no customer.
+    customer_combo_->setEditText(customer_combo_->itemText(customer_combo_->currentIndex()));
+}
+
+CustomerChoice PaymentPanel::_current_customer()
+{
+    settle_customer_text();
     const QVariant data = customer_combo_->currentData();
     if (!is_customer_id(data))
         return {std::nullopt, WALK_IN};
-    return {data.toLongLong(), customer_combo_->currentText()};
+    return {data.toLongLong(), customer_combo_->itemText(customer_combo_->currentIndex())};
 }
 
 void PaymentPanel::show_figures(double total_payable, double overall_discount_amount, double due,

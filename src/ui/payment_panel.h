@@ -52,7 +52,12 @@ public:
     // Reloads the customer picker, selecting this customer, or keeping the current one.
     void _load_customers_into_combo(std::optional<int64_t> customer_id = std::nullopt);
     void _on_customer_combo_changed();
-    CustomerChoice _current_customer() const;
+    // The chosen customer. A name still being typed is settled first (see settle_customer_text),
+    // so a half-typed name is never recorded.
+    CustomerChoice _current_customer();
+    // Ends typing in the picker: a name typed in full (the same spelling first, else in any
+    // case) chooses that customer; any other text gives way to the customer chosen before.
+    void settle_customer_text();
     // Makes "Walk-in Customer" current.
     void select_walk_in();
 
@@ -81,6 +86,8 @@ public:
     QPushButton *quick_cash_button(int amount) const;
 
 private:
+    // The entry whose name is this text; -1 when none (the add-new entry never counts).
+    int customer_entry_named(const QString &text) const;
     QWidget *build_column_a();
     QWidget *build_column_b();
     QWidget *build_column_c();

@@ -85,6 +85,13 @@ TEST_F(SuppliersCustomersTest, CustomersAreStoredTrimmedAndTheRegisterSeesOnlyAc
     EXPECT_EQ(active_customers_by_name()[0].id, bob);
     customers::update_customer(ann, {{u"name"_s, u"Zoe"_s}, {u"is_active"_s, true}});
     EXPECT_EQ(active_customers_by_name().size(), 2u);
+    // The picker's list: the same customers in the same order, id and name only.
+    const auto picker = active_customer_names();
+    ASSERT_EQ(picker.size(), 2u);
+    EXPECT_EQ(picker[0].id, ann);
+    EXPECT_EQ(picker[0].name, u"Zoe"_s);
+    EXPECT_EQ(picker[1].id, bob);
+    EXPECT_EQ(picker[1].name, u"bob"_s);
 
     // A write the database refuses keeps nothing.
     {

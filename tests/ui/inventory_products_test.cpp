@@ -396,6 +396,16 @@ TEST_F(InventoryProductsTest, ProductsTableListsEveryProductByName)
     mango.is_active = false;
     mango.stock_qty = -2.5;
     insert_product(u"m"_s, u"Mango"_s, mango);
+    // Texts beyond ASCII and numbers at the edges of their formats.
+    const auto kitchen = insert_row(Category{0, u"K\u00fcche"_s});
+    Product can;
+    can.barcode = u"\u00df"_s;
+    can.category_id = kitchen.id;
+    can.cost_price = -1234567.891;
+    can.sale_price = 0.005;
+    can.discount_percent = 1e-5;
+    can.stock_qty = 0.0001;
+    insert_product(u"\u00f6-7"_s, u"\u00d6lkanne Gr\u00f6\u00dfe 2 \u20ac"_s, can);
     auto w = open({u"inventory.view"_s});
 
     auto *table = w->products_table();
@@ -404,13 +414,18 @@ TEST_F(InventoryProductsTest, ProductsTableListsEveryProductByName)
         headers << table->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{u"SKU"_s, u"Barcode"_s, u"Name"_s, u"Category"_s, u"Cost"_s,
                                     u"Price"_s, u"Disc %"_s, u"Stock"_s, u"Active"_s}));
-    EXPECT_EQ(column(table, 2), (QStringList{u"Mango"_s, u"Zinc"_s, u"apple"_s}));
+    EXPECT_EQ(column(table, 2), (QStringList{u"Mango"_s, u"Zinc"_s, u"apple"_s,
+                                             u"\u00d6lkanne Gr\u00f6\u00dfe 2 \u20ac"_s}));
     EXPECT_EQ(table_row(table, 0),
               (QStringList{u"m"_s, u""_s, u"Mango"_s, u""_s, u"Rs. 0.00"_s, u"Rs. 0.00"_s,
                            u"0"_s, u"-2.5"_s, u"No"_s}));
     EXPECT_EQ(table_row(table, 1),
               (QStringList{u"z"_s, u"890"_s, u"Zinc"_s, u"Fruit"_s, u"Rs. 1,234.50"_s,
                            u"Rs. 2,345.50"_s, u"2.5"_s, u"1e+06"_s, u"Yes"_s}));
+    EXPECT_EQ(table_row(table, 3),
+              (QStringList{u"\u00f6-7"_s, u"\u00df"_s, u"\u00d6lkanne Gr\u00f6\u00dfe 2 \u20ac"_s,
+                           u"K\u00fcche"_s, u"Rs. -1,234,567.89"_s, u"Rs. 0.01"_s, u"1e-05"_s,
+                           u"0.0001"_s, u"Yes"_s}));
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
 }

@@ -2,8 +2,12 @@
 
 #include "core/database/mapper.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLocale>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -204,6 +208,134 @@ TEST_F(PaymentPanelTest, CustomerPickerListsActiveCustomersAndAddsNewOnes)
     const auto dan = dbmap::select<Customer>(s, "WHERE name = ?", u"Dan"_s);
     ASSERT_EQ(dan.size(), 1u);
     EXPECT_FALSE(dan[0].phone);
+    EXPECT_TRUE(prompts.all_used());
+}
+
+// Typing in the picker lists the names containing the text in any case; choosing one from that
+// list makes it the customer, and a text that names no entry gives way to the chosen one.
+TEST_F(PaymentPanelTest, CustomerPickerFiltersAsYouTypeAndKeepsOnlyChosenEntries)
+{
+    const int64_t bobby = add_customer_row(u"Bobby"_s);
+    const int64_t rob = add_customer_row(u"Rob Stone"_s);
+    const int64_t zed = add_customer_row(u"zed"_s);
+    const int64_t upper_zed = add_customer_row(u"Zed"_s);
+    add_customer_row(u"Obadiah"_s, false);
+    open();
+    QComboBox *picker = panel().customer_combo();
+    QLineEdit *edit = picker->lineEdit();
+    ASSERT_TRUE(edit);
+    QCompleter *completer = picker->completer();
+    ASSERT_TRUE(completer);
+    EXPECT_EQ(completer->model(), picker->model());
+    const auto type = [&](const QString &text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        // QTest types ASCII only; other text is put in as a paste would.
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; }))
+            QTest::keyClicks(edit, text);
+        else
+            edit->insert(text);
+    };
+    const auto close_list = [&] {
+        if (completer->popup()->isVisible())
+            QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        EXPECT_FALSE(completer->popup()->isVisible());
+    };
+    const auto offered = [&] {
+        QStringList names;
+        QAbstractItemModel *m = completer->completionModel();
+        for (int row = 0; row < m->rowCount(); ++row)
+            names << m->index(row, 0).data().toString();
+        return names;
+    };
+
+    const struct {
+        QString typed;
+        QStringList offered;
+    } filters[] = {
+        {u"ob"_s, {u"Bobby"_s, u"Rob Stone"_s}},
+        {u"OB"_s, {u"Bobby"_s, u"Rob Stone"_s}},
+        {u"stone"_s, {u"Rob Stone"_s}},
+        {u"ZE"_s, {u"Zed"_s, u"zed"_s}},
+        {u"walk"_s, {u"Walk-in Customer"_s}},
+        {u"qq"_s, {}},
+    };
+    for (const auto &f : filters) {
+        type(f.typed);
+        EXPECT_EQ(offered(), f.offered) << f.typed.toStdString();
+        EXPECT_EQ(edit->text(), f.typed);
+        // Typing alone chooses nothing.
+        EXPECT_FALSE(picker->currentData().isValid());
+        close_list();
+    }
+
+    // Choosing from the list: "Rob Stone" is the second name offered for "ob".
+    type(u"ob"_s);
+    QAbstractItemView *popup = completer->popup();
+    ASSERT_TRUE(popup->isVisible());
+    popup->setCurrentIndex(completer->completionModel()->index(1, 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(picker->currentText(), u"Rob Stone"_s);
+    CustomerChoice chosen = window->_current_customer();
+    EXPECT_EQ(chosen.id, rob);
+    EXPECT_EQ(chosen.name, u"Rob Stone"_s);
+
+    // Typing ends (focus elsewhere, or Enter): a full name chooses its entry, the same spelling
+    // first; anything else shows the customer chosen before again.
+    const struct {
+        QString typed;
+        bool by_enter;
+        std::optional<int64_t> id;
+        QString name;
+    } endings[] = {
+        {u"Bob"_s, false, rob, u"Rob Stone"_s},
+        {u"Bob"_s, true, rob, u"Rob Stone"_s},
+        {u"bobby"_s, false, bobby, u"Bobby"_s},
+        {u"zed"_s, true, zed, u"zed"_s},
+        {u"Zed"_s, false, upper_zed, u"Zed"_s},
+        {u"Zed "_s, false, upper_zed, u"Zed"_s},
+        {u""_s, false, upper_zed, u"Zed"_s},
+        {u"+ Add New Customer\u2026"_s, false, upper_zed, u"Zed"_s},
+        {u"Obadiah"_s, false, upper_zed, u"Zed"_s}, // switched off: not in the picker
+        {u"walk-in customer"_s, true, std::nullopt, u"Walk-in Customer"_s},
+    };
+    for (const auto &e : endings) {
+        type(e.typed);
+        if (e.by_enter) {
+            close_list();
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            close_list();
+            panel().comment_input()->setFocus();
+        }
+        EXPECT_EQ(edit->text(), e.name) << e.typed.toStdString();
+        chosen = window->_current_customer();
+        EXPECT_EQ(chosen.id, e.id) << e.typed.toStdString();
+        EXPECT_EQ(chosen.name, e.name) << e.typed.toStdString();
+    }
+    EXPECT_EQ(prompts.calls.size(), 0u); // the add-new entry was never set off by typing
+
+    // Read while a name is half-typed, the picker gives the chosen customer and shows it again.
+    type(u"Bobby"_s);
+    close_list();
+    panel().comment_input()->setFocus();
+    type(u"Rob Sto"_s);
+    ASSERT_EQ(edit->text(), u"Rob Sto"_s);
+    chosen = window->_current_customer();
+    EXPECT_EQ(chosen.id, bobby);
+    EXPECT_EQ(edit->text(), u"Bobby"_s);
+    EXPECT_FALSE(completer->popup()->isVisible());
+
+    // Reloading the picker offers the new list to the completer as well.
+    prompts.texts.push_back(u"Zoe Stone"_s);
+    prompts.texts.push_back(std::nullopt);
+    picker->setCurrentIndex(picker->count() - 1);
+    EXPECT_EQ(window->_current_customer().name, u"Zoe Stone"_s);
+    EXPECT_EQ(completer->model(), picker->model());
+    type(u"stone"_s);
+    EXPECT_EQ(offered(), (QStringList{u"Rob Stone"_s, u"Zoe Stone"_s}));
     EXPECT_TRUE(prompts.all_used());
 }
 

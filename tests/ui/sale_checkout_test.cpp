@@ -12,6 +12,8 @@
 #include "ui/receipt_preview_dialog.h"
 #include "ui/split_payment_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -413,6 +415,55 @@ TEST_F(SaleCheckout, SingleTenderSaleWritesItsRowsReceiptAndPreview)
     }
     EXPECT_EQ(stock_of(soap), -2);
     EXPECT_EQ(tile_stock(soap), u"Stock: -2"_s);
+    EXPECT_TRUE(prompts.all_used());
+}
+
+// A name half-typed into the customer picker is no customer: the sale records the customer
+// chosen before (or the walk-in one), whether the checkout comes by F9 with the typing still
+// open or by the button; a name typed in full records its customer.
+TEST_F(SaleCheckout, HalfTypedCustomerNameRecordsTheChosenCustomer)
+{
+    open();
+    QComboBox *picker = window->payment_panel()->customer_combo();
+    QLineEdit *edit = picker->lineEdit();
+    ASSERT_TRUE(edit);
+    const struct {
+        const char *what;
+        std::optional<int64_t> chosen;
+        QString typed;
+        Trigger trigger;
+        std::optional<int64_t> recorded;
+        QString name;
+    } cases[] = {
+        {"half a name after choosing Bob, F9", bob, u"Bo"_s, Trigger::F9, bob, u"Bob"_s},
+        {"half a name after choosing Bob, button", bob, u"B"_s, Trigger::CompleteButton, bob,
+         u"Bob"_s},
+        {"nobody's name, walk-in chosen", {}, u"Bobby"_s, Trigger::F9, {},
+         u"Walk-in Customer"_s},
+        {"Bob typed in full", {}, u"Bob"_s, Trigger::F9, bob, u"Bob"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        wait_for_new_invoice_no();
+        fill({u"1001"_s}, 0, u"Cash"_s, c.chosen, {}, u"20"_s);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        ASSERT_EQ(edit->text(), c.typed);
+        if (QWidget *list = picker->completer()->popup(); list->isVisible())
+            QTest::keyClick(list, Qt::Key_Escape);
+        QString shown;
+        expect_preview(shown);
+
+        press(c.trigger);
+
+        const auto sale = newest_sale();
+        ASSERT_TRUE(sale);
+        EXPECT_EQ(sale->customer_id, c.recorded);
+        EXPECT_EQ(sale->customer_name, OptText(c.name));
+        EXPECT_TRUE(shown.contains(u"Customer: "_s + c.name) || !c.recorded) << shown.toStdString();
+        expect_reset(u"Cash"_s);
+    }
     EXPECT_TRUE(prompts.all_used());
 }
 
