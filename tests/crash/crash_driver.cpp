@@ -68,10 +68,13 @@ const std::pair<const char *, const char *> COUNT_RULES[] = {
      "SELECT COUNT(*) FROM inventory_ledger WHERE reason = 'sale' AND "
      "reference_id NOT IN (SELECT id FROM sales)"},
     {"sales whose stock movements do not match their lines",
-     "SELECT COUNT(*) FROM sales s WHERE "
-     "(SELECT COUNT(*) FROM sale_items i WHERE i.sale_id = s.id) <> "
-     "(SELECT COUNT(*) FROM inventory_ledger l WHERE l.reason = 'sale' AND "
-     "l.reference_id = s.id)"},
+     // Grouped once per side: a per-sale count over the ledger would scan it for every sale.
+     "SELECT COUNT(*) FROM sales s "
+     "LEFT JOIN (SELECT sale_id, COUNT(*) AS n FROM sale_items GROUP BY sale_id) i "
+     "ON i.sale_id = s.id "
+     "LEFT JOIN (SELECT reference_id, COUNT(*) AS n FROM inventory_ledger "
+     "WHERE reason = 'sale' GROUP BY reference_id) l ON l.reference_id = s.id "
+     "WHERE COALESCE(i.n, 0) <> COALESCE(l.n, 0)"},
     {"held sales without lines", "SELECT COUNT(*) FROM held_sales h WHERE NOT EXISTS "
                                  "(SELECT 1 FROM held_sale_items i WHERE i.held_sale_id = h.id)"},
     {"held lines without their held sale",
