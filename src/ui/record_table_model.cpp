@@ -1,6 +1,7 @@
 #include "ui/record_table_model.h"
 
 #include <QAbstractItemView>
+#include <QColor>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
@@ -57,6 +58,7 @@ void RecordTableModel::set_rows(RecordRows rows)
     rows.pad_current_row();
     beginResetModel();
     rows_ = std::move(rows);
+    greyed_.assign(static_cast<std::size_t>(rows_.size()), false);
     endResetModel();
 }
 
@@ -70,6 +72,19 @@ void RecordTableModel::set_column_alignment(int column, Qt::Alignment alignment)
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column),
                            {Qt::TextAlignmentRole});
+}
+
+void RecordTableModel::set_row_greyed(int row, bool greyed)
+{
+    if (row < 0 || row >= rowCount() || greyed_[static_cast<std::size_t>(row)] == greyed)
+        return;
+    greyed_[static_cast<std::size_t>(row)] = greyed;
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+}
+
+bool RecordTableModel::row_greyed(int row) const
+{
+    return row >= 0 && row < rowCount() && greyed_[static_cast<std::size_t>(row)];
 }
 
 int64_t RecordTableModel::record_id(int row) const
@@ -115,6 +130,10 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
         if (const auto &a = alignments_[static_cast<std::size_t>(index.column())])
             return QVariant::fromValue(a->toInt());
         return {};
+    case Qt::ForegroundRole:
+        if (row_greyed(index.row()))
+            return QColor(QString::fromLatin1(GREYED_TEXT_COLOUR));
+        return {};
     default:
         return {};
     }
@@ -132,6 +151,8 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (row_greyed(index.row()))
+        return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

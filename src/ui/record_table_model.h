@@ -71,6 +71,12 @@ public:
     void set_rows(RecordRows rows);
     void clear();
 
+    // A greyed row shows its texts in GREYED_TEXT_COLOUR and cannot be selected (it can still
+    // become the current row). Every row starts ungreyed after set_rows.
+    static constexpr const char *GREYED_TEXT_COLOUR = "#5b6577";
+    void set_row_greyed(int row, bool greyed);
+    bool row_greyed(int row) const;
+
     // Alignment of every cell of a column (Qt's default when never set).
     void set_column_alignment(int column, Qt::Alignment alignment);
 
@@ -89,6 +95,7 @@ private:
     QStringList headers_;
     RecordRows rows_;
     std::vector<std::optional<Qt::Alignment>> alignments_;
+    std::vector<bool> greyed_;
 };
 
 // A read-only QTableView over the model: whole-row single selection, no editing, no header

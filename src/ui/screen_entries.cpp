@@ -5,6 +5,8 @@
 #include "ui/inventory_window.h"
 #include "ui/purchase_orders_window.h"
 #include "ui/purchase_returns_window.h"
+#include "ui/reports_window.h"
+#include "ui/returns_window.h"
 #include "ui/sale_window.h"
 #include "ui/store_settings_window.h"
 #include "ui/suppliers_window.h"
@@ -20,6 +22,10 @@ const QList<ScreenEntry> &screen_entries()
         {u"Sale (POS)"_s, u"sales.create"_s,
          [](const User &user, const SidebarToggle &toggle) -> QWidget * {
              return new SaleWindow(user, toggle);
+         }},
+        {u"Returns"_s, u"returns.process"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new ReturnsWindow(user);
          }},
         {u"Inventory"_s, u"inventory.view"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {
@@ -40,6 +46,10 @@ const QList<ScreenEntry> &screen_entries()
         {u"Purchase Returns"_s, u"purchase_returns.manage"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {
              return new PurchaseReturnsWindow(user);
+         }},
+        {u"Reports"_s, u"reports.view"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new ReportsWindow(user);
          }},
         {u"Store Setup"_s, u"store.manage"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {

@@ -108,10 +108,11 @@ QString FakePrompter::get_open_file_name(QWidget *, const QString &caption, cons
     return take(open_files, calls.back(), QString());
 }
 
-QString FakePrompter::get_save_file_name(QWidget *, const QString &caption, const QString &,
+QString FakePrompter::get_save_file_name(QWidget *, const QString &caption, const QString &dir,
                                          const QString &filter)
 {
     calls.push_back({u"save_file"_s, caption, filter});
+    last_save_dir = dir;
     last_filter = filter;
     return take(save_files, calls.back(), QString());
 }

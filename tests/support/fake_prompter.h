@@ -75,4 +75,6 @@ public:
     } last_double_limits;
     QStringList last_items;
     QString last_filter;
+    // The suggested path (default file name) of the last save dialog.
+    QString last_save_dir;
 };
