@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <xlsxwriter.h>
+#include "services/xlsx_library.h"
 
 using namespace Qt::StringLiterals;
 
@@ -76,16 +76,16 @@ static void BM_RawXlsxWriter(benchmark::State &state)
     const auto &t = table(static_cast<int>(state.range(0)));
     const QByteArray path = QFile::encodeName(out_dir().filePath(u"raw.xlsx"_s));
     for (auto _ : state) {
-        lxw_workbook *wb = workbook_new(path.constData());
-        lxw_worksheet *ws = workbook_add_worksheet(wb, "Sales Report");
+        lxw_workbook *wb = xlsx_library().workbook_new(path.constData());
+        lxw_worksheet *ws = xlsx_library().workbook_add_worksheet(wb, "Sales Report");
         lxw_row_t row = 0;
         for (const auto &cells : t.rows) {
             for (qsizetype c = 0; c < cells.size(); ++c)
-                worksheet_write_string(ws, row, static_cast<lxw_col_t>(c),
+                xlsx_library().worksheet_write_string(ws, row, static_cast<lxw_col_t>(c),
                                        cells[c].toUtf8().constData(), nullptr);
             ++row;
         }
-        workbook_close(wb);
+        xlsx_library().workbook_close(wb);
     }
 }
 BENCHMARK(BM_RawXlsxWriter)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

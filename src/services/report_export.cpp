@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 
-#include <xlsxwriter.h>
+#include "services/xlsx_library.h"
 
 #include <algorithm>
 #include <memory>
@@ -132,13 +132,13 @@ namespace
 {
 
 struct WorkbookCloser {
-    void operator()(lxw_workbook *wb) const { workbook_close(wb); }
+    void operator()(lxw_workbook *wb) const { xlsx_library().workbook_close(wb); }
 };
 
 void check(lxw_error err)
 {
     if (err != LXW_NO_ERROR)
-        throw std::runtime_error(lxw_strerror(err));
+        throw std::runtime_error(xlsx_library().lxw_strerror(err));
 }
 
 } // namespace
@@ -147,24 +147,25 @@ void write_xlsx(const QString &path, const QString &title, const QString &summar
                 const TableData &table, const Progress &progress)
 {
     const QByteArray file = QFile::encodeName(path);
-    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new(file.constData()));
+    const XlsxLibrary &lib = xlsx_library();
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(lib.workbook_new(file.constData()));
     if (!wb)
         throw std::runtime_error("the workbook could not be created");
     const QByteArray sheet_name = xlsx_sheet_name(title).toUtf8();
-    lxw_worksheet *ws = workbook_add_worksheet(wb.get(), sheet_name.constData());
+    lxw_worksheet *ws = xlsx_library().workbook_add_worksheet(wb.get(), sheet_name.constData());
     if (!ws)
         throw std::runtime_error("invalid worksheet name: " + sheet_name.toStdString());
-    lxw_format *title_format = workbook_add_format(wb.get());
-    format_set_bold(title_format);
-    format_set_font_size(title_format, 14);
-    lxw_format *bold = workbook_add_format(wb.get());
-    format_set_bold(bold);
+    lxw_format *title_format = xlsx_library().workbook_add_format(wb.get());
+    xlsx_library().format_set_bold(title_format);
+    xlsx_library().format_set_font_size(title_format, 14);
+    lxw_format *bold = xlsx_library().workbook_add_format(wb.get());
+    xlsx_library().format_set_bold(bold);
 
     // Strings only: worksheet_write_string never turns "=..." into a formula.
     auto put = [&](lxw_row_t r, lxw_col_t c, const QString &text, lxw_format *f) {
         if (text.isEmpty())
             return;
-        check(worksheet_write_string(ws, r, c, text.toUtf8().constData(), f));
+        check(xlsx_library().worksheet_write_string(ws, r, c, text.toUtf8().constData(), f));
     };
     lxw_row_t row = 0;
     put(row++, 0, title, title_format);
@@ -185,9 +186,9 @@ void write_xlsx(const QString &path, const QString &title, const QString &summar
     }
     const auto widths = xlsx_column_widths(table);
     for (std::size_t c = 0; c < widths.size(); ++c)
-        check(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                   widths[c], nullptr));
-    check(workbook_close(wb.release()));
+        check(lib.worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                       widths[c], nullptr));
+    check(xlsx_library().workbook_close(wb.release()));
     if (progress)
         progress(total, total);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+// libxlsxwriter, loaded on first use into a lookup scope of its own.
+//
+// Debian's QuaZip (backups, XLSX reading) exports minizip's function names (zipOpen, zipClose,
+// ...) with its own I/O layer behind them, and libxlsxwriter calls the same names in
+// libminizip. Linked into one process, whichever library loads first serves both, and writing a
+// workbook crashes. Loaded with RTLD_DEEPBIND, libxlsxwriter and its libminizip resolve their
+// own symbols first, so the two never meet. Nothing else may link libxlsxwriter directly.
+
+#include <xlsxwriter.h>
+
+struct XlsxLibrary {
+    lxw_workbook *(*workbook_new)(const char *filename);
+    lxw_worksheet *(*workbook_add_worksheet)(lxw_workbook *workbook, const char *sheetname);
+    lxw_format *(*workbook_add_format)(lxw_workbook *workbook);
+    lxw_error (*workbook_close)(lxw_workbook *workbook);
+    void (*format_set_bold)(lxw_format *format);
+    void (*format_set_font_size)(lxw_format *format, double size);
+    lxw_error (*worksheet_write_string)(lxw_worksheet *worksheet, lxw_row_t row, lxw_col_t col,
+                                        const char *string, lxw_format *format);
+    lxw_error (*worksheet_set_column)(lxw_worksheet *worksheet, lxw_col_t first_col,
+                                      lxw_col_t last_col, double width, lxw_format *format);
+    char *(*lxw_strerror)(lxw_error error_num);
+};
+
+// The loaded library; throws std::runtime_error when it cannot be loaded.
+const XlsxLibrary &xlsx_library();
