@@ -24,7 +24,9 @@ namespace
 {
 constexpr int SALES = 1000000;
 constexpr int LINES_PER_SALE = 3;
-const QDate YEAR_START(2025, 1, 1);
+// The year ends today, so that the screen's default ranges (today, the last 30 days) hold sales.
+const QDate TODAY = QDate::currentDate();
+const QDate YEAR_START = TODAY.addDays(-364);
 
 // Sales spread evenly over 2025, each with three lines, a payment, and one return in fifty.
 void add_sales_year()
@@ -86,11 +88,11 @@ User admin()
     return dbmap::select<User>(s, "ORDER BY id LIMIT 1").front();
 }
 
-// A range of the generated year: a day (as the Sales Report opens), 30 days, the whole year.
+// A range of the generated year ending today: a day (as the Sales Report opens), 30 days (as
+// the other tabs open), the whole year.
 reports::Range range_for(int64_t days)
 {
-    const QDate to = YEAR_START.addDays(180);
-    return reports::range_of(to.addDays(-(days - 1)), to);
+    return reports::range_of(TODAY.addDays(-(days - 1)), TODAY);
 }
 
 // Steps every row of a query with the range bound, as the raw counterpart of a report.
@@ -132,6 +134,19 @@ static void BM_DailySalesRaw(benchmark::State &state)
             range_for(state.range(0)), true));
 }
 BENCHMARK(BM_DailySalesRaw) RANGES;
+
+// The Sales Report tab filled for the range: the query, the formatting and the model reset.
+static void BM_SalesReportTab(benchmark::State &state)
+{
+    ensure_data();
+    ReportsWindow w(admin());
+    const auto tab = ReportsWindow::SALES_REPORT;
+    w.from_field(tab)->setDate(TODAY.addDays(-(state.range(0) - 1)));
+    w.to_field(tab)->setDate(TODAY);
+    for (auto _ : state)
+        w.run_daily_sales();
+}
+BENCHMARK(BM_SalesReportTab) RANGES;
 
 static void BM_ProfitLoss(benchmark::State &state)
 {

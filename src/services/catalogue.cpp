@@ -1,12 +1,8 @@
 #include "services/catalogue.h"
 
 #include "core/database/mapper.h"
+#include "core/database/raw_query.h"
 #include "core/database/session.h"
-
-#include <SQLiteCpp/Exception.h>
-#include <sqlite3.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -60,41 +56,25 @@ void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> 
 void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit)
 {
     auto s = get_session();
-    // Read through SQLite's own interface: this list can hold 100,000 rows, and the wrapper's
-    // per-column objects would cost more than the query itself.
-    sqlite3 *db = s.db().getHandle();
-    sqlite3_stmt *raw = nullptr;
-    const char *sql = "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
-                      "p.discount_percent, p.stock_qty, p.is_active "
-                      "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-                      "ORDER BY p.name, p.id";
-    if (const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr); rc != SQLITE_OK)
-        throw SQLite::Exception(db, rc);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
-    const auto bytes = [raw](int i) -> std::optional<std::string_view> {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
-        if (!text)
-            return std::nullopt;
-        return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, i)));
-    };
+    RawQuery q(s, "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
+                  "p.discount_percent, p.stock_qty, p.is_active "
+                  "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+                  "ORDER BY p.name, p.id");
     ProductListBytes r;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        r.id = sqlite3_column_int64(raw, 0);
-        r.sku = bytes(1).value_or(std::string_view());
-        r.barcode = bytes(2);
-        r.name = bytes(3).value_or(std::string_view());
-        r.category_name = bytes(4);
+    while (q.step()) {
+        r.id = q.int64(0);
+        r.sku = q.text(1);
+        r.barcode = q.bytes(2);
+        r.name = q.text(3);
+        r.category_name = q.bytes(4);
         // A null number reads as 0, which is how such a value is shown.
-        r.cost_price = sqlite3_column_double(raw, 5);
-        r.sale_price = sqlite3_column_double(raw, 6);
-        r.discount_percent = sqlite3_column_double(raw, 7);
-        r.stock_qty = sqlite3_column_double(raw, 8);
-        r.is_active = sqlite3_column_int64(raw, 9) != 0;
+        r.cost_price = q.real(5);
+        r.sale_price = q.real(6);
+        r.discount_percent = q.real(7);
+        r.stock_qty = q.real(8);
+        r.is_active = q.int64(9) != 0;
         visit(r);
     }
-    if (rc != SQLITE_DONE)
-        throw SQLite::Exception(db, rc);
 }
 
 void for_each_product(const std::function<void(const ProductListRow &)> &visit)

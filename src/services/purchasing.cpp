@@ -1,13 +1,10 @@
 #include "services/purchasing.h"
 
 #include "core/database/mapper.h"
+#include "core/database/raw_query.h"
 #include "core/database/session.h"
 #include "core/formatting.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <sqlite3.h>
-
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -25,12 +22,6 @@ QString text_at(const SQLite::Statement &st, int i)
     return out;
 }
 
-QString raw_text(sqlite3_stmt *st, int i)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, i)) : QString();
-}
-
 } // namespace
 
 QString ProductChoice::label() const { return name + u" ("_s + sku + u')'; }
@@ -38,27 +29,17 @@ QString ProductChoice::label() const { return name + u" ("_s + sku + u')'; }
 std::vector<ProductChoice> active_product_choices()
 {
     auto s = get_session();
-    // Read through SQLite's own interface: the list can hold 100,000 products and the wrapper's
-    // per-column objects would cost more than the query itself.
-    sqlite3 *db = s.db().getHandle();
-    sqlite3_stmt *raw = nullptr;
-    const char *sql = "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
-                      "ORDER BY name, id";
-    if (const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr); rc != SQLITE_OK)
-        throw SQLite::Exception(db, rc);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
+    RawQuery q(s, "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
+                  "ORDER BY name, id");
     std::vector<ProductChoice> out;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    while (q.step()) {
         ProductChoice c;
-        c.id = sqlite3_column_int64(raw, 0);
-        c.name = raw_text(raw, 1);
-        c.sku = raw_text(raw, 2);
-        c.cost_price = sqlite3_column_double(raw, 3); // null reads as 0
+        c.id = q.int64(0);
+        c.name = q.qtext(1);
+        c.sku = q.qtext(2);
+        c.cost_price = q.real(3); // null reads as 0
         out.push_back(std::move(c));
     }
-    if (rc != SQLITE_DONE)
-        throw SQLite::Exception(db, rc);
     return out;
 }
 

@@ -1,7 +1,12 @@
 #include "services/reports.h"
 
 #include "core/database/mapper.h"
+#include "core/database/raw_query.h"
 #include "core/database/session.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -51,23 +56,82 @@ std::vector<Row> run(const std::string &sql, const Range &range, Read read, bool
 // The counted sales: stamped within the half-open range and paid.
 const std::string COUNTED = " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3 ";
 
-const std::string PRODUCT_SALES =
-    "SELECT p.id, p.name, COALESCE(SUM(si.qty), 0), COALESCE(SUM(si.line_total), 0), "
-    "COUNT(si.id), COALESCE(p.cost_price, 0) "
-    "FROM sales s JOIN sale_items si ON si.sale_id = s.id JOIN products p ON p.id = si.product_id "
-    "WHERE" +
-    COUNTED + "GROUP BY p.id ";
+enum class ProductOrder { BY_QTY, BY_REVENUE };
 
-ProductSales read_product_sales(const SQLite::Statement &st)
+// Per product sold in the range. The lines of the counted sales are summed in one pass in the
+// order the database reads them (the same sums, in the same order, as SUM() over the join), then
+// the products sold are named from one read of the catalogue, and sorted here: grouping and
+// ordering a year of lines inside the database takes several times as long.
+std::vector<ProductSales> product_sales(const Range &range, ProductOrder order)
 {
-    ProductSales r;
-    r.product_id = st.getColumn(0).getInt64();
-    r.name = text_at(st, 1);
-    r.qty = st.getColumn(2).getDouble();
-    r.revenue = st.getColumn(3).getDouble();
-    r.line_count = st.getColumn(4).getInt64();
-    r.cost_price = st.getColumn(5).getDouble();
-    return r;
+    struct Totals {
+        double qty = 0, revenue = 0;
+        int64_t lines = 0;
+        std::string name; // UTF-8, compared bytewise like the database's text order
+        double cost_price = 0;
+        bool exists = false;
+    };
+    std::unordered_map<int64_t, Totals> sold;
+    auto s = get_session();
+    {
+        RawQuery lines(s, "SELECT si.product_id, si.qty, si.line_total FROM sales s "
+                          "JOIN sale_items si ON si.sale_id = s.id WHERE"
+                          " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3");
+        lines.bind(1, range.start);
+        lines.bind(2, range.end_exclusive);
+        lines.bind(3, PAID);
+        while (lines.step()) {
+            if (lines.is_null(0))
+                continue; // no product to join
+            Totals &t = sold[lines.int64(0)];
+            if (!lines.is_null(1))
+                t.qty += lines.real(1);
+            if (!lines.is_null(2))
+                t.revenue += lines.real(2);
+            ++t.lines;
+        }
+    }
+    if (sold.empty())
+        return {};
+    {
+        RawQuery products(s, "SELECT id, name, cost_price FROM products");
+        while (products.step()) {
+            const auto it = sold.find(products.int64(0));
+            if (it == sold.end())
+                continue;
+            it->second.exists = true;
+            it->second.name = products.text(1);
+            it->second.cost_price = products.real(2); // null reads as 0
+        }
+    }
+    std::vector<std::pair<int64_t, Totals *>> rows;
+    rows.reserve(sold.size());
+    for (auto &[id, t] : sold)
+        if (t.exists)
+            rows.emplace_back(id, &t);
+    const bool by_qty = order == ProductOrder::BY_QTY;
+    std::sort(rows.begin(), rows.end(), [by_qty](const auto &a, const auto &b) {
+        const double ka = by_qty ? a.second->qty : a.second->revenue;
+        const double kb = by_qty ? b.second->qty : b.second->revenue;
+        if (ka != kb)
+            return ka > kb;
+        if (const int c = a.second->name.compare(b.second->name); c != 0)
+            return c < 0;
+        return a.first < b.first;
+    });
+    std::vector<ProductSales> out;
+    out.reserve(rows.size());
+    for (const auto &[id, t] : rows) {
+        ProductSales r;
+        r.product_id = id;
+        r.name = QString::fromUtf8(t->name.data(), static_cast<qsizetype>(t->name.size()));
+        r.qty = t->qty;
+        r.revenue = t->revenue;
+        r.line_count = t->lines;
+        r.cost_price = t->cost_price;
+        out.push_back(std::move(r));
+    }
+    return out;
 }
 
 NamedTotal read_named_total(const SQLite::Statement &st)
@@ -93,33 +157,56 @@ Range range_of(const QDate &from, const QDate &to)
             qdate_to_dt(to, true).toString(BOUND_FORMAT)};
 }
 
+void for_each_daily_sale(const Range &range, const std::function<void(const DailySaleBytes &)> &visit)
+{
+    auto s = get_session();
+    RawQuery q(s, "SELECT s.id, s.invoice_no, u.name, s.created_at, s.subtotal, s.tax_total, "
+                  "s.discount_total, s.grand_total FROM sales s "
+                  "LEFT JOIN users u ON u.id = s.cashier_id WHERE"
+                  " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3 "
+                  "ORDER BY s.created_at, s.id");
+    q.bind(1, range.start);
+    q.bind(2, range.end_exclusive);
+    q.bind(3, PAID);
+    DailySaleBytes r;
+    while (q.step()) {
+        r.id = q.int64(0);
+        r.invoice_no = q.text(1);
+        r.cashier = q.bytes(2);
+        r.created_at = q.text(3);
+        r.subtotal = q.real(4);
+        r.tax = q.real(5);
+        r.discount = q.real(6);
+        r.grand_total = q.real(7);
+        visit(r);
+    }
+}
+
 std::vector<DailySale> daily_sales(const Range &range)
 {
-    return run<DailySale>(
-        "SELECT s.id, s.invoice_no, u.name, s.created_at, s.subtotal, s.tax_total, "
-        "s.discount_total, s.grand_total FROM sales s LEFT JOIN users u ON u.id = s.cashier_id "
-        "WHERE" +
-            COUNTED + "ORDER BY s.created_at, s.id",
-        range,
-        [](const SQLite::Statement &st) {
-            DailySale r;
-            r.id = st.getColumn(0).getInt64();
-            r.invoice_no = text_at(st, 1);
-            r.cashier = optional_at<QString>(st, 2);
-            r.created_at = text_at(st, 3);
-            r.subtotal = value_or(st, 4, 0.0);
-            r.tax = value_or(st, 5, 0.0);
-            r.discount = value_or(st, 6, 0.0);
-            r.grand_total = value_or(st, 7, 0.0);
-            return r;
-        },
-        true);
+    const auto text = [](std::string_view b) {
+        return QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
+    };
+    std::vector<DailySale> out;
+    for_each_daily_sale(range, [&](const DailySaleBytes &b) {
+        DailySale r;
+        r.id = b.id;
+        r.invoice_no = text(b.invoice_no);
+        if (b.cashier)
+            r.cashier = text(*b.cashier);
+        r.created_at = text(b.created_at);
+        r.subtotal = b.subtotal;
+        r.tax = b.tax;
+        r.discount = b.discount;
+        r.grand_total = b.grand_total;
+        out.push_back(std::move(r));
+    });
+    return out;
 }
 
 std::vector<ProductSales> top_products(const Range &range)
 {
-    return run<ProductSales>(PRODUCT_SALES + "ORDER BY 3 DESC, p.name, p.id", range,
-                             read_product_sales, true);
+    return product_sales(range, ProductOrder::BY_QTY);
 }
 
 std::vector<NamedTotal> sales_by_cashier(const Range &range)
@@ -141,8 +228,7 @@ std::vector<NamedTotal> sales_by_customer(const Range &range)
 ProfitLoss profit_loss(const Range &range)
 {
     ProfitLoss out;
-    out.products = run<ProductSales>(PRODUCT_SALES + "ORDER BY 4 DESC, p.name, p.id", range,
-                                     read_product_sales, true);
+    out.products = product_sales(range, ProductOrder::BY_REVENUE);
     auto s = get_session();
     out.net_revenue = dbmap::scalar<double>(s,
                                             "SELECT COALESCE(SUM(COALESCE(s.grand_total, 0) - "

@@ -1,14 +1,17 @@
 #pragma once
 
 // The read-only reports: each is one query over a date range (or the whole catalogue), handed
-// back as plain rows for the screen to format. Nothing here writes.
+// back as plain rows for the screen to format; the per-product reports add the names and costs
+// of the products sold in one read of the catalogue. Nothing here writes.
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace reports
@@ -38,6 +41,17 @@ struct DailySale {
 // The counted sales of the range, oldest first.
 std::vector<DailySale> daily_sales(const Range &range);
 
+// The same rows as the database holds them, for a screen that formats a year of sales straight
+// into its table: the texts are views valid only during the call.
+struct DailySaleBytes {
+    int64_t id = 0;
+    std::string_view invoice_no;
+    std::optional<std::string_view> cashier;
+    std::string_view created_at;
+    double subtotal = 0, tax = 0, discount = 0, grand_total = 0; // null reads as 0
+};
+void for_each_daily_sale(const Range &range, const std::function<void(const DailySaleBytes &)> &visit);
+
 struct ProductSales {
     int64_t product_id = 0;
     QString name;
@@ -46,7 +60,8 @@ struct ProductSales {
     double cost_price = 0; // the current cost
 };
 // Per product sold in the range: quantity, revenue (line totals) and number of lines, by
-// quantity, most first.
+// quantity, most first; ties by name (the database's text order), then id. Lines whose product
+// no longer exists are left out.
 std::vector<ProductSales> top_products(const Range &range);
 
 struct NamedTotal {
@@ -60,7 +75,7 @@ std::vector<NamedTotal> sales_by_cashier(const Range &range);
 std::vector<NamedTotal> sales_by_customer(const Range &range);
 
 struct ProfitLoss {
-    std::vector<ProductSales> products; // by revenue, most first
+    std::vector<ProductSales> products; // by revenue, most first; ties as in top_products
     // Sum over the counted sales of grand total minus tax: what was charged without tax,
     // after every discount. Summed over sales, never over a join with their lines.
     double net_revenue = 0;

@@ -5,9 +5,10 @@
 
 #include "core/currency.h"
 #include "core/formatting.h"
-#include "core/stored_time.h"
+#include "core/number_chars.h"
 #include "services/reports.h"
 #include "ui/action.h"
+#include "ui/cell_text.h"
 #include "ui/record_table_model.h"
 
 #include <QDateEdit>
@@ -44,28 +45,33 @@ QWidget *ReportsWindow::build_daily_sales_tab()
 void ReportsWindow::run_daily_sales()
 {
     auto &page = pages_[SALES_REPORT];
-    const auto sales = reports::daily_sales(range_of_fields(page.from, page.to));
     const QString symbol = get_currency_symbol();
     RecordRows rows(page.model->columnCount());
-    rows.reserve(static_cast<qsizetype>(sales.size()), 90);
+    // A year can hold a million sales: each goes from the database's bytes straight into the
+    // table's texts, formatted as fmt_amount formats, with no string built per cell.
+    CellText cell;
+    int64_t count = 0;
     double subtotal = 0, tax = 0, discount = 0, total = 0;
-    for (const auto &s : sales) {
-        rows.add_row(s.id)
-            .add(s.invoice_no)
-            .add(s.cashier ? QStringView(*s.cashier) : QStringView())
-            .add(stored_minute_text(s.created_at))
-            .add({symbol, fmt_amount(s.subtotal)})
-            .add({symbol, fmt_amount(s.tax)})
-            .add({symbol, fmt_amount(s.grand_total)});
+    reports::for_each_daily_sale(range_of_fields(page.from, page.to),
+                                 [&](const reports::DailySaleBytes &s) {
+        rows.add_row(s.id);
+        rows.add(cell.utf8(s.invoice_no));
+        rows.add(cell.utf8(s.cashier));
+        // Shown as stored, to the minute.
+        rows.add(cell.utf8(s.created_at.substr(0, 16)));
+        rows.add({symbol, cell.number(amount_chars(s.subtotal))});
+        rows.add({symbol, cell.number(amount_chars(s.tax))});
+        rows.add({symbol, cell.number(amount_chars(s.grand_total))});
+        ++count;
         subtotal += s.subtotal;
         tax += s.tax;
         discount += s.discount;
         total += s.grand_total;
-    }
+    });
     page.model->set_rows(std::move(rows));
     page.summary->setText(
         u"Sales: %1   Subtotal: %2   Tax: %3   Discount: %4   Grand Total: %5"_s.arg(
-            QString::number(sales.size()), symbol + fmt_amount(subtotal), symbol + fmt_amount(tax),
+            QString::number(count), symbol + fmt_amount(subtotal), symbol + fmt_amount(tax),
             symbol + fmt_amount(discount), symbol + fmt_amount(total)));
 }
 

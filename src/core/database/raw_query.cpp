@@ -1,0 +1,36 @@
+#include "core/database/raw_query.h"
+
+#include <SQLiteCpp/Exception.h>
+
+RawQuery::RawQuery(Session &session, const char *sql) : db_(session.db().getHandle())
+{
+    if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &st_, nullptr); rc != SQLITE_OK)
+        throw SQLite::Exception(db_, rc);
+}
+
+RawQuery::~RawQuery() { sqlite3_finalize(st_); }
+
+void RawQuery::bind(int i, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (const int rc = sqlite3_bind_text(st_, i, utf8.constData(), static_cast<int>(utf8.size()),
+                                         SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
+        throw SQLite::Exception(db_, rc);
+}
+
+void RawQuery::bind(int i, int64_t value)
+{
+    if (const int rc = sqlite3_bind_int64(st_, i, value); rc != SQLITE_OK)
+        throw SQLite::Exception(db_, rc);
+}
+
+bool RawQuery::step()
+{
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db_, rc);
+    return false;
+}
