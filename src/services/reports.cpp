@@ -58,6 +58,45 @@ const std::string COUNTED = " s.created_at >= ?1 AND s.created_at < ?2 AND s.pay
 
 enum class ProductOrder { BY_QTY, BY_REVENUE };
 
+// Ids up to this many are summed in a table indexed by id (8 MB per 100,000 ids at most).
+constexpr int64_t MAX_DENSE_PRODUCT_ID = 5'000'000;
+
+const char *const LINES_OF_COUNTED_SALES =
+    "SELECT si.product_id, si.qty, si.line_total FROM sales s "
+    "JOIN sale_items si ON si.sale_id = s.id WHERE"
+    " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3";
+
+void bind_counted(RawQuery &q, const Range &range)
+{
+    q.bind(1, range.start);
+    q.bind(2, range.end_exclusive);
+    q.bind(3, PAID);
+}
+
+// The same totals grouped and ordered by the database, for a catalogue whose ids are too far
+// apart to index by.
+std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, ProductOrder order)
+{
+    RawQuery q(s, order == ProductOrder::BY_QTY
+                      ? "SELECT p.id, p.name, COALESCE(SUM(si.qty), 0), "
+                        "COALESCE(SUM(si.line_total), 0), COUNT(si.id), COALESCE(p.cost_price, 0) "
+                        "FROM sales s JOIN sale_items si ON si.sale_id = s.id "
+                        "JOIN products p ON p.id = si.product_id WHERE s.created_at >= ?1 AND "
+                        "s.created_at < ?2 AND s.payment_status = ?3 GROUP BY p.id "
+                        "ORDER BY 3 DESC, p.name, p.id"
+                      : "SELECT p.id, p.name, COALESCE(SUM(si.qty), 0), "
+                        "COALESCE(SUM(si.line_total), 0), COUNT(si.id), COALESCE(p.cost_price, 0) "
+                        "FROM sales s JOIN sale_items si ON si.sale_id = s.id "
+                        "JOIN products p ON p.id = si.product_id WHERE s.created_at >= ?1 AND "
+                        "s.created_at < ?2 AND s.payment_status = ?3 GROUP BY p.id "
+                        "ORDER BY 4 DESC, p.name, p.id");
+    bind_counted(q, range);
+    std::vector<ProductSales> out;
+    while (q.step())
+        out.push_back({q.int64(0), q.qtext(1), q.real(2), q.real(3), q.int64(4), q.real(5)});
+    return out;
+}
+
 // Per product sold in the range. The lines of the counted sales are summed in one pass in the
 // order the database reads them (the same sums, in the same order, as SUM() over the join), then
 // the products sold are named from one read of the catalogue, and sorted here: grouping and
@@ -71,44 +110,50 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order)
         double cost_price = 0;
         bool exists = false;
     };
-    std::unordered_map<int64_t, Totals> sold;
     auto s = get_session();
+    // Product ids are the catalogue's row ids: the totals sit in a table indexed by them, so a
+    // year of lines costs no hashing. A line naming an id above the largest has no product.
+    const int64_t max_id = dbmap::scalar<int64_t>(s, "SELECT MAX(id) FROM products").value_or(0);
+    if (max_id <= 0 || max_id > MAX_DENSE_PRODUCT_ID)
+        return product_sales_sparse(s, range, order);
+    std::vector<Totals> sold(static_cast<std::size_t>(max_id) + 1);
+    bool any = false;
     {
-        RawQuery lines(s, "SELECT si.product_id, si.qty, si.line_total FROM sales s "
-                          "JOIN sale_items si ON si.sale_id = s.id WHERE"
-                          " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3");
-        lines.bind(1, range.start);
-        lines.bind(2, range.end_exclusive);
-        lines.bind(3, PAID);
+        RawQuery lines(s, LINES_OF_COUNTED_SALES);
+        bind_counted(lines, range);
         while (lines.step()) {
-            if (lines.is_null(0))
+            const int64_t id = lines.int64(0);
+            if (lines.is_null(0) || id <= 0 || id > max_id)
                 continue; // no product to join
-            Totals &t = sold[lines.int64(0)];
+            Totals &t = sold[static_cast<std::size_t>(id)];
             if (!lines.is_null(1))
                 t.qty += lines.real(1);
             if (!lines.is_null(2))
                 t.revenue += lines.real(2);
             ++t.lines;
+            any = true;
         }
     }
-    if (sold.empty())
+    if (!any)
         return {};
     {
         RawQuery products(s, "SELECT id, name, cost_price FROM products");
         while (products.step()) {
-            const auto it = sold.find(products.int64(0));
-            if (it == sold.end())
+            const int64_t id = products.int64(0);
+            if (id <= 0 || id > max_id)
                 continue;
-            it->second.exists = true;
-            it->second.name = products.text(1);
-            it->second.cost_price = products.real(2); // null reads as 0
+            Totals &t = sold[static_cast<std::size_t>(id)];
+            if (t.lines == 0)
+                continue;
+            t.exists = true;
+            t.name = products.text(1);
+            t.cost_price = products.real(2); // null reads as 0
         }
     }
     std::vector<std::pair<int64_t, Totals *>> rows;
-    rows.reserve(sold.size());
-    for (auto &[id, t] : sold)
-        if (t.exists)
-            rows.emplace_back(id, &t);
+    for (std::size_t id = 0; id < sold.size(); ++id)
+        if (sold[id].exists)
+            rows.emplace_back(static_cast<int64_t>(id), &sold[id]);
     const bool by_qty = order == ProductOrder::BY_QTY;
     std::sort(rows.begin(), rows.end(), [by_qty](const auto &a, const auto &b) {
         const double ka = by_qty ? a.second->qty : a.second->revenue;
@@ -157,7 +202,8 @@ Range range_of(const QDate &from, const QDate &to)
             qdate_to_dt(to, true).toString(BOUND_FORMAT)};
 }
 
-void for_each_daily_sale(const Range &range, const std::function<void(const DailySaleBytes &)> &visit)
+void for_each_daily_sale(const Range &range,
+                         const std::function<void(const DailySaleBytes &)> &visit)
 {
     auto s = get_session();
     RawQuery q(s, "SELECT s.id, s.invoice_no, u.name, s.created_at, s.subtotal, s.tax_total, "
@@ -180,6 +226,15 @@ void for_each_daily_sale(const Range &range, const std::function<void(const Dail
         r.grand_total = q.real(7);
         visit(r);
     }
+}
+
+int64_t count_sales_stamped(const Range &range)
+{
+    auto s = get_session();
+    return dbmap::scalar<int64_t>(
+               s, "SELECT COUNT(*) FROM sales WHERE created_at >= ?1 AND created_at < ?2",
+               range.start, range.end_exclusive)
+        .value_or(0);
 }
 
 std::vector<DailySale> daily_sales(const Range &range)

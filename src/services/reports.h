@@ -50,7 +50,11 @@ struct DailySaleBytes {
     std::string_view created_at;
     double subtotal = 0, tax = 0, discount = 0, grand_total = 0; // null reads as 0
 };
-void for_each_daily_sale(const Range &range, const std::function<void(const DailySaleBytes &)> &visit);
+void for_each_daily_sale(const Range &range,
+                         const std::function<void(const DailySaleBytes &)> &visit);
+// How many sales are stamped within the range, paid or not: at least the rows above, counted
+// from the date index alone, to make room for them first.
+int64_t count_sales_stamped(const Range &range);
 
 struct ProductSales {
     int64_t product_id = 0;

@@ -46,14 +46,15 @@ void ReportsWindow::run_daily_sales()
 {
     auto &page = pages_[SALES_REPORT];
     const QString symbol = get_currency_symbol();
+    const reports::Range range = range_of_fields(page.from, page.to);
     RecordRows rows(page.model->columnCount());
+    rows.reserve(reports::count_sales_stamped(range), 80);
     // A year can hold a million sales: each goes from the database's bytes straight into the
     // table's texts, formatted as fmt_amount formats, with no string built per cell.
     CellText cell;
     int64_t count = 0;
     double subtotal = 0, tax = 0, discount = 0, total = 0;
-    reports::for_each_daily_sale(range_of_fields(page.from, page.to),
-                                 [&](const reports::DailySaleBytes &s) {
+    reports::for_each_daily_sale(range, [&](const reports::DailySaleBytes &s) {
         rows.add_row(s.id);
         rows.add(cell.utf8(s.invoice_no));
         rows.add(cell.utf8(s.cashier));

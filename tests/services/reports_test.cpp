@@ -25,6 +25,41 @@ namespace
 class ReportsService : public DbTest
 {
 protected:
+    struct Seeded {
+        int64_t zebra, apple, emile, zebra2, tea;
+    };
+    const reports::Range DAY = reports::range_of(QDate(2026, 3, 1), QDate(2026, 3, 1));
+
+    // One day of sales: names whose order differs between bytes and letters (capitals before
+    // small letters, accented after both, one name twice), equal totals so that only names and
+    // ids order them, sums of tenths that are not exact in binary, a line of a deleted product,
+    // a line without a product, and sales the day after, unpaid, and at 23:59:59.5.
+    Seeded seed_day()
+    {
+        Seeded p{product(u"Z1"_s, u"Zebra"_s, 2.5), product(u"A1"_s, u"apple"_s, std::nullopt),
+                 product(u"E1"_s, u"Émile"_s, 1), product(u"Z2"_s, u"Zebra"_s, 3),
+                 product(u"T1"_s, u"Tea"_s, 0.1)};
+        const int64_t gone = product(u"G1"_s, u"Gone"_s, 1);
+        const int64_t a = add_sale_row({u"INV-1"_s, u"2026-03-01 00:00:00.000000"_s});
+        const int64_t b = add_sale_row({u"INV-2"_s, u"2026-03-01 23:59:59.500000"_s});
+        const int64_t later = add_sale_row({u"INV-3"_s, u"2026-03-02 00:00:00.000000"_s});
+        SaleData held_data{u"INV-4"_s, u"2026-03-01 12:00:00.000000"_s};
+        held_data.status = u"held"_s;
+        const int64_t held = add_sale_row(held_data);
+        for (int64_t id : {p.zebra, p.apple, p.emile, p.zebra2}) {
+            add_line_row(a, id, 1, 3, 0.1);
+            add_line_row(b, id, 1, 3, 0.2);
+        }
+        add_line_row(a, p.tea, 0.1, 1, 0.7);
+        add_line_row(b, p.tea, 0.2, 1, 0.3);
+        add_line_row(b, p.tea, 0.7, 1, 0.1);
+        add_line_row(a, gone, 5, 1, 5);
+        add_line_row(a, std::nullopt, 9, 1, 9);
+        add_line_row(later, p.tea, 100, 1, 100);
+        add_line_row(held, p.tea, 100, 1, 100);
+        delete_product_row(gone);
+        return p;
+    }
     int64_t product(const QString &sku, const QString &name, std::optional<double> cost)
     {
         auto s = get_session();
@@ -85,55 +120,41 @@ protected:
 
 TEST_F(ReportsService, PerProductTotalsEqualTheGroupingQueryInItsOrder)
 {
-    // Names whose order differs between bytes and letters: capitals before small letters,
-    // accented after both, and one name twice (ordered by id).
-    const int64_t zebra = product(u"Z1"_s, u"Zebra"_s, 2.5);
-    const int64_t apple = product(u"A1"_s, u"apple"_s, std::nullopt);
-    const int64_t emile = product(u"E1"_s, u"Émile"_s, 1);
-    const int64_t zebra2 = product(u"Z2"_s, u"Zebra"_s, 3);
-    const int64_t gone = product(u"G1"_s, u"Gone"_s, 1);
-    const int64_t tea = product(u"T1"_s, u"Tea"_s, 0.1);
-
-    const int64_t a = add_sale_row({u"INV-1"_s, u"2026-03-01 00:00:00.000000"_s});
-    const int64_t b = add_sale_row({u"INV-2"_s, u"2026-03-01 23:59:59.500000"_s});
-    const int64_t later = add_sale_row({u"INV-3"_s, u"2026-03-02 00:00:00.000000"_s});
-    SaleData held_data{u"INV-4"_s, u"2026-03-01 12:00:00.000000"_s};
-    held_data.status = u"held"_s;
-    const int64_t held = add_sale_row(held_data);
-    // Equal revenue and equal quantity for the four named products, so that only the names and
-    // ids order them; sums of tenths that are not exact in binary.
-    for (int64_t p : {zebra, apple, emile, zebra2}) {
-        add_line_row(a, p, 1, 3, 0.1);
-        add_line_row(b, p, 1, 3, 0.2);
-    }
-    add_line_row(a, tea, 0.1, 1, 0.7);
-    add_line_row(b, tea, 0.2, 1, 0.3);
-    add_line_row(b, tea, 0.7, 1, 0.1);
-    add_line_row(a, gone, 5, 1, 5);        // its product is deleted below
-    add_line_row(a, std::nullopt, 9, 1, 9); // no product at all
-    add_line_row(later, tea, 100, 1, 100);  // the next day
-    add_line_row(held, tea, 100, 1, 100);   // not paid
-    delete_product_row(gone);
-
-    const auto day = reports::range_of(QDate(2026, 3, 1), QDate(2026, 3, 1));
-    const auto by_qty = reports::top_products(day);
-    const auto by_revenue = reports::profit_loss(day).products;
-    expect_same(by_qty, grouped(day, "3 DESC, p.name, p.id"));
-    expect_same(by_revenue, grouped(day, "4 DESC, p.name, p.id"));
+    const Seeded ids = seed_day();
+    const auto by_qty = reports::top_products(DAY);
+    const auto by_revenue = reports::profit_loss(DAY).products;
+    expect_same(by_qty, grouped(DAY, "3 DESC, p.name, p.id"));
+    expect_same(by_revenue, grouped(DAY, "4 DESC, p.name, p.id"));
 
     // What the reference says, spelled out: five products, the vanished and null ones left out.
     ASSERT_EQ(by_revenue.size(), 5u);
-    const std::vector<int64_t> revenue_order{tea, zebra, zebra2, apple, emile};
+    const std::vector<int64_t> revenue_order{ids.tea, ids.zebra, ids.zebra2, ids.apple, ids.emile};
     for (std::size_t i = 0; i < revenue_order.size(); ++i)
         EXPECT_EQ(by_revenue[i].product_id, revenue_order[i]) << i;
-    EXPECT_EQ(by_qty.front().product_id, zebra);
-    EXPECT_EQ(by_qty.back().product_id, tea);
+    EXPECT_EQ(by_qty.front().product_id, ids.zebra);
+    EXPECT_EQ(by_qty.back().product_id, ids.tea);
     EXPECT_EQ(by_revenue[0].line_count, 3);
     EXPECT_EQ(by_revenue[3].cost_price, 0.0); // a null cost reads as 0
 
-    // An empty range and one with sales of vanished products only.
-    EXPECT_TRUE(reports::top_products(reports::range_of(QDate(2026, 4, 1), QDate(2026, 4, 30)))
-                    .empty());
+    EXPECT_TRUE(
+        reports::top_products(reports::range_of(QDate(2026, 4, 1), QDate(2026, 4, 30))).empty());
+}
+
+TEST_F(ReportsService, PerProductTotalsWithIdsFarApart)
+{
+    seed_day();
+    {
+        auto s = get_session();
+        s.exec("INSERT INTO products (id, sku, name, sale_price, is_active) "
+               "VALUES (900000000, 'FAR', 'Far', 1, 1)");
+        s.exec("INSERT INTO sale_items (sale_id, product_id, qty, unit_price, line_total) "
+               "VALUES (1, 900000000, 4, 1, 4)");
+        s.commit();
+    }
+    const auto by_qty = reports::top_products(DAY);
+    expect_same(by_qty, grouped(DAY, "3 DESC, p.name, p.id"));
+    expect_same(reports::profit_loss(DAY).products, grouped(DAY, "4 DESC, p.name, p.id"));
+    EXPECT_EQ(by_qty.size(), 6u);
 }
 
 // Collects the text of every statement run on the connection while it lives.
@@ -185,8 +206,8 @@ TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
         static const std::set<std::string> keywords{"WHERE", "ON",    "JOIN",  "LEFT",
                                                     "GROUP", "ORDER", "INNER", "LIMIT"};
         std::set<std::string> names;
-        for (const char *table : {"sales", "sale_items", "payments", "returns",
-                                  "inventory_ledger", "purchase_order_items"}) {
+        for (const char *table : {"sales", "sale_items", "payments", "returns", "inventory_ledger",
+                                  "purchase_order_items"}) {
             const std::regex use(std::string(R"(\b(?:FROM|JOIN)\s+)") + table +
                                  R"((?:\s+(?:AS\s+)?(\w+))?)");
             for (auto it = std::sregex_iterator(sql.begin(), sql.end(), use);

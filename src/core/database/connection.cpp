@@ -12,7 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 // The connection and its cached statements live together, so that the statements are always
 // finalised before the connection closes, also at program exit.
 struct Connection {
@@ -33,7 +34,10 @@ Connection &connection()
     return c;
 }
 
-std::unique_ptr<SQLite::Database> &connection_slot() { return connection().db; }
+std::unique_ptr<SQLite::Database> &connection_slot()
+{
+    return connection().db;
+}
 
 std::map<std::string, std::unique_ptr<SQLite::Statement>> &statement_cache()
 {
@@ -41,15 +45,23 @@ std::map<std::string, std::unique_ptr<SQLite::Statement>> &statement_cache()
 }
 } // namespace
 
-QString DB_PATH() { return app_path(u"pos.db"_s); }
+QString DB_PATH()
+{
+    return app_path(u"pos.db"_s);
+}
 
 SQLite::Database &db_connection()
 {
     auto &slot = connection_slot();
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<SQLite::Database>(DB_PATH().toStdString(),
                                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                                   DB_BUSY_TIMEOUT_MS);
+        // Pages read stay in the connection's memory up to this size (in KiB), instead of
+        // SQLite's 2 MB: a report over a year of sales reads the same index and catalogue pages
+        // many times. Memory only; nothing about how the file is written changes.
+        slot->exec("PRAGMA cache_size = -" + std::to_string(DB_PAGE_CACHE_KIB));
+    }
     return *slot;
 }
 

@@ -2,10 +2,11 @@
 
 #include <QString>
 
-namespace SQLite {
+namespace SQLite
+{
 class Database;
 class Statement;
-}
+} // namespace SQLite
 
 // The full path of pos.db in the application folder.
 QString DB_PATH();
@@ -14,8 +15,12 @@ QString DB_PATH();
 // file) before it fails with "database is locked".
 inline constexpr int DB_BUSY_TIMEOUT_MS = 5000;
 
+// The most memory (KiB) the connection keeps read pages in; SQLite's own default is 2 MB.
+inline constexpr int DB_PAGE_CACHE_KIB = 64 * 1024;
+
 // The one process-wide connection, opened on first use with SQLite's defaults (rollback
-// journal, foreign keys not enforced, no pragmas) and a busy timeout of DB_BUSY_TIMEOUT_MS.
+// journal, foreign keys not enforced) and a busy timeout of DB_BUSY_TIMEOUT_MS; the only
+// setting changed is the page cache, to DB_PAGE_CACHE_KIB.
 SQLite::Database &db_connection();
 
 // A prepared statement kept with the connection for hot, single-row reads, reset and with its

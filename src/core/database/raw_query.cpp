@@ -8,7 +8,10 @@ RawQuery::RawQuery(Session &session, const char *sql) : db_(session.db().getHand
         throw SQLite::Exception(db_, rc);
 }
 
-RawQuery::~RawQuery() { sqlite3_finalize(st_); }
+RawQuery::~RawQuery()
+{
+    sqlite3_finalize(st_);
+}
 
 void RawQuery::bind(int i, const QString &text)
 {

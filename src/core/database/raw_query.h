@@ -14,7 +14,8 @@
 #include <optional>
 #include <string_view>
 
-class RawQuery final {
+class RawQuery final
+{
 public:
     // Prepares the statement on the session's connection; throws SQLite::Exception on error.
     RawQuery(Session &session, const char *sql);
