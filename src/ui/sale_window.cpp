@@ -58,6 +58,7 @@ SaleWindow::SaleWindow(const User &user, const SidebarToggle &toggle_sidebar, QW
     reflow_timer_->setInterval(120);
     top_bar_->show_theme(get_theme_mode());
     connect_actions();
+    _define_keys();
 
     // Read once here; each recorded sale raises it by one instead of counting every sale again.
     next_invoice_ = next_invoice_count();
