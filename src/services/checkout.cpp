@@ -225,7 +225,7 @@ CheckoutOutcome record_checkout(CheckoutInput input, double change, const QDateT
         receipt.settings = load_receipt_settings();
         receipt.cashier_name = input.cashier_name;
         receipt.customer_name = input.customer_name;
-        receipt.lines = input.lines;
+        receipt.lines = receipt_lines(input.lines);
         receipt.totals = input.totals;
         receipt.tenders = input.tenders;
         receipt.change = change;
