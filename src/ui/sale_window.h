@@ -64,6 +64,14 @@ public:
     void hold_sale();
     void resume_sale();
 
+    // Shifts: "Open Shift" asks the opening cash; "Close Shift" shows the figures, asks the
+    // counted cash, closes the shift and shows its Z report (saved under receipts/).
+    void toggle_shift();
+    void open_shift_prompt();
+    void close_shift_prompt();
+    // The logged-in cashier's open shift, as last read (none when they have none).
+    std::optional<int64_t> open_shift_id() const { return open_shift_id_; }
+
     // What checkout reads and resets.
     const User &user() const { return user_; }
     const std::vector<CartLine> &cart() const { return cart_; }
@@ -171,4 +179,5 @@ private:
     QShortcut *complete_shortcut_;
     QShortcut *print_shortcut_;
     std::vector<KeyAction> key_actions_;
+    std::optional<int64_t> open_shift_id_;
 };
