@@ -152,6 +152,11 @@ int64_t write_sale(const CheckoutInput &in)
     sale.discount_total = in.totals.combined_discount;
     sale.grand_total = in.totals.total_payable;
     sale.payment_status = u"paid"_s;
+    // A sale made while its cashier has a shift open belongs to that shift; without one it
+    // belongs to none.
+    sale.shift_id = dbmap::scalar<int64_t>(
+        s, "SELECT id FROM shifts WHERE cashier_id = ? AND closed_at IS NULL ORDER BY id DESC LIMIT 1",
+        in.cashier_id);
     sale.customer_id = in.customer_id;
     sale.customer_name = in.customer_name;
     const QString notes = in.notes.trimmed();
@@ -225,7 +230,7 @@ CheckoutOutcome record_checkout(CheckoutInput input, double change, const QDateT
         receipt.settings = load_receipt_settings();
         receipt.cashier_name = input.cashier_name;
         receipt.customer_name = input.customer_name;
-        receipt.lines = input.lines;
+        receipt.lines = receipt_lines(input.lines);
         receipt.totals = input.totals;
         receipt.tenders = input.tenders;
         receipt.change = change;

@@ -45,22 +45,45 @@ QString capitalised(const QString &method)
 
 } // namespace
 
+std::vector<ReceiptLine> receipt_lines(const std::vector<CartLine> &cart)
+{
+    std::vector<ReceiptLine> out;
+    out.reserve(cart.size());
+    for (const CartLine &line : cart)
+        out.push_back({line.product.name, line.qty, line.line_total()});
+    return out;
+}
+
+QStringList store_block_lines(const QString &store_name,
+                              const std::optional<StoreSettings> &settings)
+{
+    QStringList out;
+    out << store_name;
+    if (settings) {
+        const QString address = store_address_line(*settings);
+        if (!address.isEmpty())
+            out << address;
+        if (has_text(settings->phone))
+            out << u"Tel: "_s + *settings->phone;
+        if (has_text(settings->email))
+            out << *settings->email;
+        if (has_text(settings->website))
+            out << *settings->website;
+    }
+    return out;
+}
+
+QString centred_line(const QString &text)
+{
+    return QString(std::max<qsizetype>(0, (RECEIPT_WIDTH - char_count(text)) / 2), u' ') + text;
+}
+
 QString build_receipt_text(const ReceiptInput &in)
 {
     const QString separator(RECEIPT_WIDTH, u'-');
-    QStringList out;
-    out << in.store_name;
-    if (in.settings) {
-        const QString address = store_address_line(*in.settings);
-        if (!address.isEmpty())
-            out << address;
-        if (has_text(in.settings->phone))
-            out << u"Tel: "_s + *in.settings->phone;
-        if (has_text(in.settings->email))
-            out << *in.settings->email;
-        if (has_text(in.settings->website))
-            out << *in.settings->website;
-    }
+    QStringList out = store_block_lines(in.store_name, in.settings);
+    if (in.duplicate)
+        out << centred_line(u"*** DUPLICATE ***"_s);
     out << separator;
     out << u"Invoice: "_s + in.invoice_no;
     out << u"Cashier: "_s + in.cashier_name;
@@ -71,10 +94,9 @@ QString build_receipt_text(const ReceiptInput &in)
                pad_left(u"Amount"_s, 13);
     out << separator;
     int number = 1;
-    for (const CartLine &line : in.lines) {
-        out << pad_right(QString::number(number++), 3) +
-                   pad_right(first_chars(line.product.name, 14), 14) +
-                   pad_left(fmt_general(line.qty), 4) + pad_left(fmt_money(line.line_total()), 13);
+    for (const ReceiptLine &line : in.lines) {
+        out << pad_right(QString::number(number++), 3) + pad_right(first_chars(line.name, 14), 14) +
+                   pad_left(fmt_general(line.qty), 4) + pad_left(fmt_money(line.line_total), 13);
     }
     out << separator;
     out << u"Subtotal: "_s + fmt_money(in.totals.sub_total);

@@ -9,11 +9,23 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 inline constexpr int RECEIPT_WIDTH = 34;
+
+// One numbered line of a receipt: the product's name (cut to 14 characters), its quantity and
+// its line total.
+struct ReceiptLine {
+    QString name;
+    double qty = 0.0;
+    double line_total = 0.0;
+};
+
+// The receipt lines of a cart, in cart order.
+std::vector<ReceiptLine> receipt_lines(const std::vector<CartLine> &cart);
 
 struct ReceiptInput {
     QString invoice_no;
@@ -21,15 +33,26 @@ struct ReceiptInput {
     std::optional<StoreSettings> settings; // none when the store profile row does not exist
     QString cashier_name;
     QString customer_name;
-    std::vector<CartLine> lines;
-    CartTotals totals;
+    std::vector<ReceiptLine> lines;
+    CartTotals totals; // its sub_total, combined_discount, tax_total and total_payable
     std::vector<Tender> tenders;
     double change = 0.0;
     QDateTime printed_at; // local time
+    // A copy printed again later: "*** DUPLICATE ***" stands centred under the store block.
+    bool duplicate = false;
 };
 
 // The receipt's lines joined by line feeds, without one after the last line.
 QString build_receipt_text(const ReceiptInput &input);
+
+// The store block at the top of receipts and shift reports: the store name, then from the
+// profile (when it exists) the address line, "Tel: {phone}", e-mail and website, those set.
+QStringList store_block_lines(const QString &store_name,
+                              const std::optional<StoreSettings> &settings);
+
+// `text` centred in the receipt's 34 columns (the spare space on the left rounded down); no
+// trailing blanks.
+QString centred_line(const QString &text);
 
 // The store profile row (id 1), or none when it does not exist.
 std::optional<StoreSettings> load_receipt_settings();

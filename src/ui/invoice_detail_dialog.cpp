@@ -3,11 +3,16 @@
 #include "core/currency.h"
 #include "core/formatting.h"
 #include "core/stored_time.h"
+#include "services/receipt_reprint.h"
 #include "services/reports.h"
+#include "ui/action.h"
+#include "ui/prompter.h"
+#include "ui/receipt_preview_dialog.h"
 #include "ui/record_table_model.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,7 +36,8 @@ QLabel *rich_label(const QString &html)
 
 } // namespace
 
-InvoiceDetailDialog::InvoiceDetailDialog(QWidget *parent, int64_t sale_id) : QDialog(parent)
+InvoiceDetailDialog::InvoiceDetailDialog(QWidget *parent, int64_t sale_id)
+    : QDialog(parent), sale_id_(sale_id)
 {
     setWindowTitle(u"Invoice Detail"_s);
     resize(480, 560);
@@ -85,6 +91,27 @@ InvoiceDetailDialog::InvoiceDetailDialog(QWidget *parent, int64_t sale_id) : QDi
         layout->addWidget(comment);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    reprint_ = buttons->addButton(u"Reprint Receipt"_s, QDialogButtonBox::ActionRole);
+    connect(reprint_, &QPushButton::clicked, this,
+            guarded("reprint receipt", [this] { reprint_receipt(); }));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
+}
+
+void InvoiceDetailDialog::reprint_receipt()
+{
+    std::optional<ReceiptInput> receipt;
+    try {
+        receipt = stored_sale_receipt(sale_id_);
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s,
+                            u"Could not rebuild the receipt: %1"_s.arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    if (!receipt) {
+        prompter().information(this, u"Reprint Receipt"_s, u"Invoice not found."_s);
+        return;
+    }
+    ReceiptPreviewDialog preview(this, build_receipt_text(*receipt), receipt->invoice_no);
+    prompter().exec(preview);
 }

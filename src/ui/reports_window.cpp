@@ -53,6 +53,7 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
     tabs_->addTab(build_sales_returns_tab(), u"Sales Returns"_s);
     tabs_->addTab(build_purchase_report_tab(), u"Purchase Report"_s);
     tabs_->addTab(build_purchase_returns_tab(), u"Purchase Returns"_s);
+    tabs_->addTab(build_shifts_tab(), u"Shifts"_s);
     layout->addWidget(tabs_);
     tabs_->setCurrentIndex(SALES_REPORT);
     connect(tabs_, &QTabWidget::currentChanged, this,

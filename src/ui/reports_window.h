@@ -17,8 +17,8 @@ class QTableView;
 class QVBoxLayout;
 class RecordTableModel;
 
-// The Reports screen: nine read-only reports as tabs, each with its date range (or Refresh),
-// summary, export row and table. A tab runs its report the first time it is shown and again on
+// The Reports screen: ten read-only reports as tabs (sales, stock and purchasing, then the
+// cashiers' shifts), each with its date range (or Refresh), summary, export row and table. A tab runs its report the first time it is shown and again on
 // Run, so opening the screen runs only the first one.
 class ReportsWindow final : public QWidget
 {
@@ -34,6 +34,7 @@ public:
         SALES_RETURNS,
         PURCHASE_REPORT,
         PURCHASE_RETURNS,
+        SHIFTS,
         TAB_COUNT
     };
 
@@ -48,6 +49,7 @@ public:
     void run_sales_returns();
     void run_purchase_report();
     void run_purchase_returns();
+    void run_shifts();
 
     QTabWidget *tabs() const { return tabs_; }
     QTableView *table(Tab tab) const { return pages_[tab].table; }
@@ -88,10 +90,12 @@ private:
     QWidget *build_sales_returns_tab();
     QWidget *build_purchase_report_tab();
     QWidget *build_purchase_returns_tab();
+    QWidget *build_shifts_tab();
 
     void _open_invoice_from_table();
     void _open_invoice_from_sr_table();
     void _open_po_from_table();
+    void _open_z_report_from_table();
 
     User user_;
     QTabWidget *tabs_ = nullptr;

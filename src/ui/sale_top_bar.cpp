@@ -27,7 +27,8 @@ QVBoxLayout *block(QHBoxLayout *row, int spacing, int stretch = 0)
 SaleTopBar::SaleTopBar(QWidget *parent)
     : QFrame(parent), menu_(new QPushButton(u"\u2630"_s, this)), theme_(new QPushButton(this)),
       search_(new QLineEdit(this)), date_(new QDateEdit(QDate::currentDate(), this)),
-      barcode_(new QLineEdit(this)), held_sales_(new QPushButton(u"Held Sales"_s, this))
+      barcode_(new QLineEdit(this)), held_sales_(new QPushButton(u"Held Sales"_s, this)),
+      shift_(new QPushButton(u"Open Shift"_s, this))
 {
     setObjectName(u"saleTopBar"_s);
     auto *row = new QHBoxLayout(this);
@@ -78,6 +79,17 @@ SaleTopBar::SaleTopBar(QWidget *parent)
 
     held_sales_->setStyleSheet(u"background-color: #6366f1; padding: 6px 14px;"_s);
     row->addWidget(held_sales_);
+
+    shift_->setStyleSheet(u"background-color: #0f766e; padding: 6px 14px;"_s);
+    row->addWidget(shift_);
+    show_shift(false);
+}
+
+void SaleTopBar::show_shift(bool open)
+{
+    shift_->setText(open ? u"Close Shift"_s : u"Open Shift"_s);
+    shift_->setToolTip(open ? u"Count the drawer, close your shift and print its Z report"_s
+                            : u"Start your shift with the cash in the drawer"_s);
 }
 
 void SaleTopBar::show_theme(const QString &stored_mode)

@@ -7,7 +7,7 @@ class QLineEdit;
 class QPushButton;
 
 // The sale screen's top bar: menu and theme buttons, store name and address, search, date,
-// barcode field and "Held Sales". The sale screen connects its widgets.
+// barcode field, "Held Sales" and the shift button. The sale screen connects its widgets.
 class SaleTopBar final : public QFrame
 {
     Q_OBJECT
@@ -23,6 +23,9 @@ public:
     QDateEdit *date_input() const { return date_; }
     QLineEdit *barcode_input() const { return barcode_; }
     QPushButton *held_sales_button() const { return held_sales_; }
+    // "Open Shift" or "Close Shift", as the cashier's shift stands.
+    QPushButton *shift_button() const { return shift_; }
+    void show_shift(bool open);
 
 private:
     QPushButton *menu_;
@@ -31,4 +34,5 @@ private:
     QDateEdit *date_;
     QLineEdit *barcode_;
     QPushButton *held_sales_;
+    QPushButton *shift_;
 };

@@ -5,6 +5,7 @@
 #include "core/permissions.h"
 #include "core/theme_prefs.h"
 #include "services/held_sales.h"
+#include "services/shifts.h"
 #include "ui/action.h"
 #include "ui/cart_panel.h"
 #include "ui/hold_sale_dialog.h"
@@ -58,9 +59,14 @@ SaleWindow::SaleWindow(const User &user, const SidebarToggle &toggle_sidebar, QW
     reflow_timer_->setInterval(120);
     top_bar_->show_theme(get_theme_mode());
     connect_actions();
+    _define_keys();
 
     // Read once here; each recorded sale raises it by one instead of counting every sale again.
     next_invoice_ = next_invoice_count();
+    // A shift left open at logout or at the end of the program is still open.
+    if (const auto shift = open_shift_of(user_.id))
+        open_shift_id_ = shift->id;
+    top_bar_->show_shift(open_shift_id_.has_value());
     load_categories();
     reload_products();
     populate_grid();
@@ -82,6 +88,8 @@ void SaleWindow::connect_actions()
             guarded("barcode scan", [this] { on_barcode_scanned(); }));
     connect(top_bar_->held_sales_button(), &QPushButton::clicked, this,
             guarded("resume held sale", [this] { resume_sale(); }));
+    connect(top_bar_->shift_button(), &QPushButton::clicked, this,
+            guarded("shift", [this] { toggle_shift(); }));
     connect(grid_, &ProductGrid::product_clicked, this,
             guarded("add product", [this](qint64 id) { add_product_id_to_cart(id); }));
     connect(reflow_timer_, &QTimer::timeout, this,

@@ -8,6 +8,7 @@
 #include "ui/screen_entries.h"
 
 #include <QDateTime>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
@@ -63,6 +64,14 @@ public:
     void hold_sale();
     void resume_sale();
 
+    // Shifts: "Open Shift" asks the opening cash; "Close Shift" shows the figures, asks the
+    // counted cash, closes the shift and shows its Z report (saved under receipts/).
+    void toggle_shift();
+    void open_shift_prompt();
+    void close_shift_prompt();
+    // The logged-in cashier's open shift, as last read (none when they have none).
+    std::optional<int64_t> open_shift_id() const { return open_shift_id_; }
+
     // What checkout reads and resets.
     const User &user() const { return user_; }
     const std::vector<CartLine> &cart() const { return cart_; }
@@ -104,6 +113,24 @@ public:
     QShortcut *complete_shortcut() const { return complete_shortcut_; }
     QShortcut *print_shortcut() const { return print_shortcut_; }
 
+    // The register from the keyboard. Each key below runs its action only while no dialog is
+    // open; F9 and Ctrl+Return above keep their own rule. F1 lists them all.
+    struct KeyAction {
+        QKeySequence keys;
+        QString caption; // as shown in the list and the tooltips ("Shift+F8")
+        QString description;
+        QShortcut *shortcut = nullptr;
+    };
+    const std::vector<KeyAction> &key_actions() const { return key_actions_; }
+    // The text of the F1 list.
+    QString shortcut_list_text() const;
+    void show_shortcut_list();
+    void focus_search();
+    void focus_barcode();
+    void focus_paid();
+    // Puts the focus in the cart, on its last line when no line is current.
+    void focus_cart();
+
     std::optional<int64_t> active_category_id() const { return active_category_id_; }
     const QString &search_text() const { return search_text_; }
     int grid_columns() const { return grid_columns_; }
@@ -126,6 +153,9 @@ private:
     // receipt file was not written.
     void _reset_after(const RecordedSale &sale);
     void _show_preview(const RecordedSale &sale);
+    void _define_keys();
+    void _add_key(const QKeySequence &keys, const QString &caption, const QString &description,
+                  QWidget *widget_context, std::function<void()> action);
 
     User user_;
     SidebarToggle toggle_sidebar_;
@@ -148,4 +178,6 @@ private:
     QTimer *reflow_timer_;
     QShortcut *complete_shortcut_;
     QShortcut *print_shortcut_;
+    std::vector<KeyAction> key_actions_;
+    std::optional<int64_t> open_shift_id_;
 };

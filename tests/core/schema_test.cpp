@@ -136,7 +136,8 @@ const std::vector<std::string> SECONDARY_INDEXES = {
     "held_sale_items.held_sale_id", "inventory_ledger.product_id", "payments.sale_id",
     "purchase_order_items.po_id",   "returns.created_at",          "returns.sale_id",
     "sale_items.product_id",        "sale_items.sale_id",          "sales.created_at",
-    "sales.customer_id",            "user_permissions.user_id",    "volume_pricing_tiers.product_id",
+    "sales.customer_id",            "sales.shift_id",              "shifts.cashier_id",
+    "user_permissions.user_id",     "volume_pricing_tiers.product_id",
 };
 
 std::string index_name(const std::string &table_column)
@@ -342,6 +343,9 @@ TEST_F(SchemaTest, GrowingTablesAreReadThroughTheirIndexes)
          "ix_returns_created_at"},
         {"SELECT permission_id FROM user_permissions WHERE user_id = 4",
          "ix_user_permissions_user_id"},
+        {"SELECT * FROM sales WHERE shift_id = 7", "ix_sales_shift_id"},
+        {"SELECT id FROM shifts WHERE cashier_id = 3 AND closed_at IS NULL ORDER BY id DESC",
+         "ix_shifts_cashier_id"},
     };
     for (const auto &c : cases) {
         const std::string plan = query_plan(db, c.sql);

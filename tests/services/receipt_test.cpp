@@ -35,7 +35,7 @@ ReceiptInput receipt_for(std::vector<CartLine> lines, double overall_pct,
     in.cashier_name = u"Amina"_s;
     in.customer_name = u"Walk-in Customer"_s;
     in.totals = compute_totals(lines, overall_pct);
-    in.lines = std::move(lines);
+    in.lines = receipt_lines(lines);
     in.tenders = std::move(tenders);
     in.change = change;
     in.printed_at = QDateTime(QDate(2025, 3, 14), QTime(9, 30, 5));

@@ -349,14 +349,14 @@ TEST_F(PaymentPanelTest, ButtonsAndStartState)
         QString tooltip;
     } buttons[] = {
         {p.cash_button(), u"Cash"_s, u"Set Pay By = Cash and fill exact amount due"_s},
-        {p.save_button(), u"Save"_s, u"Hold this sale for later (Only Save)"_s},
-        {p.clear_button(), u"Clear"_s, u"Clear Cart"_s},
+        {p.save_button(), u"Save"_s, u"Hold this sale for later (Only Save) \u2014 shortcut: F8"_s},
+        {p.clear_button(), u"Clear"_s, u"Clear Cart \u2014 shortcut: Ctrl+Delete"_s},
         {p.complete_button(), u"Complete (F9)"_s,
          u"Complete and Preview receipt \u2014 shortcut: F9"_s},
         {p.print_button(), u"Print (Ctrl+\u21B5)"_s,
-         u"Print + Enter \u2014 finalize immediately"_s},
+         u"Print + Enter \u2014 finalize immediately \u2014 shortcut: Ctrl+Return"_s},
         {p.split_button(), u"Split Payment"_s,
-         u"Pay with multiple tenders (e.g. part cash, part card)"_s},
+         u"Pay with multiple tenders (e.g. part cash, part card) \u2014 shortcut: F10"_s},
     };
     for (const auto &b : buttons) {
         EXPECT_EQ(b.button->text(), b.text);

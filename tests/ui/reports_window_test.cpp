@@ -91,7 +91,8 @@ TEST_F(ReportsWindowTest, TabsInOrderRunLazilyWithTheirDefaultDates)
     EXPECT_EQ(captions,
               (QStringList{u"Sales Report"_s, u"Profit && Loss"_s, u"Inventory Valuation"_s,
                            u"Top Products"_s, u"Sales by Cashier"_s, u"Sales by Customer"_s,
-                           u"Sales Returns"_s, u"Purchase Report"_s, u"Purchase Returns"_s}));
+                           u"Sales Returns"_s, u"Purchase Report"_s, u"Purchase Returns"_s,
+                           u"Shifts"_s}));
     EXPECT_EQ(w.tabs()->currentIndex(), ReportsWindow::SALES_REPORT);
     EXPECT_EQ(w.run_count(ReportsWindow::SALES_REPORT), 1);
     for (int t = 1; t < ReportsWindow::TAB_COUNT; ++t)
@@ -103,7 +104,7 @@ TEST_F(ReportsWindowTest, TabsInOrderRunLazilyWithTheirDefaultDates)
     for (auto t :
          {ReportsWindow::PROFIT_LOSS, ReportsWindow::TOP_PRODUCTS, ReportsWindow::SALES_BY_CASHIER,
           ReportsWindow::SALES_BY_CUSTOMER, ReportsWindow::SALES_RETURNS,
-          ReportsWindow::PURCHASE_REPORT, ReportsWindow::PURCHASE_RETURNS}) {
+          ReportsWindow::PURCHASE_REPORT, ReportsWindow::PURCHASE_RETURNS, ReportsWindow::SHIFTS}) {
         EXPECT_EQ(w.from_field(t)->date(), today.addDays(-30)) << t;
         EXPECT_EQ(w.to_field(t)->date(), today) << t;
     }

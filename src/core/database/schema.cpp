@@ -76,6 +76,8 @@ const std::vector<SecondaryIndex> &secondary_indexes()
         {"purchase_order_items", "po_id"},      // an order's lines
         {"inventory_ledger", "product_id"},     // a product's stock history
         {"user_permissions", "user_id"},        // a user's rights at login
+        {"sales", "shift_id"},                  // a shift's sales, for its figures
+        {"shifts", "cashier_id"},               // the cashier's open shift, at every sale
     };
     return list;
 }
