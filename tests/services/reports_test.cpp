@@ -8,6 +8,7 @@
 #include "core/database/mapper.h"
 #include "core/database/session.h"
 #include "services/reports.h"
+#include "services/shifts.h"
 
 #include <sqlite3.h>
 
@@ -199,6 +200,8 @@ TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
         reports::purchase_returns(range);
         reports::invoice_detail(sale);
         reports::purchase_order_detail(1);
+        shifts_in_range(range);
+        shift_figures(1);
         statements = log.sql();
     }
     // The names (table or alias) under which each growing table appears in a statement.
@@ -237,7 +240,7 @@ TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
             EXPECT_FALSE(growing.contains(name)) << sql << "\n" << step;
         }
     }
-    EXPECT_GE(report_queries, 12);
+    EXPECT_GE(report_queries, 14);
 }
 
 } // namespace
