@@ -64,6 +64,17 @@ const Row ROWS[] = {
      0.05},
     {"fmt_money vs the currency query it no longer runs", "BM_FmtMoney", "BM_CurrencyQuerySql",
      0},
+    {"Profit & Loss, 30 days of 1M-sale year: program vs grouping query", "BM_ProfitLoss/30",
+     "BM_ProfitLossRaw/30", 1.0},
+    {"Profit & Loss, the whole year: program vs grouping query", "BM_ProfitLoss/365",
+     "BM_ProfitLossRaw/365", 1.0},
+    {"Sales Report tab, 30 days: rows shown vs raw query", "BM_SalesReportTab/30",
+     "BM_DailySalesRaw/30", 0},
+    {"Sales Report tab, the whole year: rows shown vs raw query", "BM_SalesReportTab/365",
+     "BM_DailySalesRaw/365", 0},
+    {"returns search: program vs raw query", "BM_ReturnsSearch", "BM_ReturnsSearchRaw", 0},
+    {"XLSX export, 100,000 rows: program vs bare libxlsxwriter", "BM_ExportXlsx/100000",
+     "BM_RawXlsxWriter/100000", 0},
 };
 
 QString fmt_ms(double ms)
