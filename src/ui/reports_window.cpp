@@ -75,6 +75,11 @@ void ReportsWindow::run_tab(Tab tab)
     auto &page = pages_[tab];
     ++page.runs;
     page.run();
+    // Dates, amounts and counts shown whole: the columns beside the stretched one fit their
+    // texts (Qt measures the first rows only, so a year of rows costs no more than a day).
+    for (int c = 0; c < page.model->columnCount(); ++c)
+        if (c != page.stretch_column)
+            page.table->resizeColumnToContents(c);
 }
 
 QVBoxLayout *ReportsWindow::begin_page(Tab tab, void (ReportsWindow::*run)())
@@ -162,6 +167,7 @@ void ReportsWindow::add_table(QVBoxLayout *layout, Tab tab, const QStringList &h
     auto &page = pages_[tab];
     page.model = new RecordTableModel(headers, this);
     page.table = make_record_view(page.model);
+    page.stretch_column = stretch_column;
     stretch_columns(page.table, {stretch_column});
     layout->addWidget(page.table);
 }

@@ -69,6 +69,7 @@ private:
         QTableView *table = nullptr;
         std::function<void()> run;
         int runs = 0;
+        int stretch_column = 0;
     };
 
     // Builders of the shared parts.
