@@ -277,8 +277,8 @@ ImportResult import_products_from_excel(const QString &path)
 
                 find.reset();
                 dbmap::bind_all(find, sku);
-                const OptInt existing =
-                    find.executeStep() ? OptInt(find.getColumn(0).getInt64()) : std::nullopt;
+                const bool existing = find.executeStep();
+                const int64_t existing_id = existing ? find.getColumn(0).getInt64() : 0;
                 find.reset();
 
                 SQLite::Statement &st = existing ? update : insert;
@@ -296,7 +296,7 @@ ImportResult import_products_from_excel(const QString &path)
                 dbmap::bind_value(st, 11, r.number(c_reorder));
                 dbmap::bind_value(st, 12, r.yes_no(c_active));
                 if (existing)
-                    dbmap::bind_value(st, 13, *existing);
+                    dbmap::bind_value(st, 13, existing_id);
                 st.exec();
                 st.reset();
                 return !existing;
