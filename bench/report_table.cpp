@@ -75,6 +75,8 @@ const Row ROWS[] = {
     {"returns search: program vs raw query", "BM_ReturnsSearch", "BM_ReturnsSearchRaw", 0},
     {"XLSX export, 100,000 rows: program vs bare libxlsxwriter", "BM_ExportXlsx/100000",
      "BM_RawXlsxWriter/100000", 0},
+    {"import 10,000 product rows (db writes included) vs openpyxl only reading them",
+     "BM_ImportProducts", "BM_OpenpyxlRead/iterations:3/manual_time", 1.0},
 };
 
 QString fmt_ms(double ms)
@@ -110,7 +112,11 @@ int main(int argc, char **argv)
             if (b[u"run_type"_s].toString() == u"aggregate"_s)
                 continue;
             const QString unit = b[u"time_unit"_s].toString();
-            timings[b[u"run_name"_s].toString()] = {to_ms(b[u"cpu_time"_s].toDouble(), unit)};
+            // A measure whose work ran in another process (openpyxl) reports that CPU time.
+            const double cpu_ms = b.contains(u"measured_cpu_ms"_s)
+                                      ? b[u"measured_cpu_ms"_s].toDouble()
+                                      : to_ms(b[u"cpu_time"_s].toDouble(), unit);
+            timings[b[u"run_name"_s].toString()] = {cpu_ms};
         }
     }
 

@@ -28,7 +28,12 @@ XlsxLibrary load()
     bind(handle, lib.workbook_close, "workbook_close");
     bind(handle, lib.format_set_bold, "format_set_bold");
     bind(handle, lib.format_set_font_size, "format_set_font_size");
+    bind(handle, lib.format_set_font_color, "format_set_font_color");
+    bind(handle, lib.format_set_bg_color, "format_set_bg_color");
+    bind(handle, lib.format_set_pattern, "format_set_pattern");
     bind(handle, lib.worksheet_write_string, "worksheet_write_string");
+    bind(handle, lib.worksheet_write_number, "worksheet_write_number");
+    bind(handle, lib.worksheet_activate, "worksheet_activate");
     bind(handle, lib.worksheet_set_column, "worksheet_set_column");
     bind(handle, lib.lxw_strerror, "lxw_strerror");
     return lib; // the handle stays open for the life of the program

@@ -17,8 +17,14 @@ struct XlsxLibrary {
     lxw_error (*workbook_close)(lxw_workbook *workbook);
     void (*format_set_bold)(lxw_format *format);
     void (*format_set_font_size)(lxw_format *format, double size);
+    void (*format_set_font_color)(lxw_format *format, lxw_color_t color);
+    void (*format_set_bg_color)(lxw_format *format, lxw_color_t color);
+    void (*format_set_pattern)(lxw_format *format, uint8_t index);
     lxw_error (*worksheet_write_string)(lxw_worksheet *worksheet, lxw_row_t row, lxw_col_t col,
                                         const char *string, lxw_format *format);
+    lxw_error (*worksheet_write_number)(lxw_worksheet *worksheet, lxw_row_t row, lxw_col_t col,
+                                        double number, lxw_format *format);
+    void (*worksheet_activate)(lxw_worksheet *worksheet);
     lxw_error (*worksheet_set_column)(lxw_worksheet *worksheet, lxw_col_t first_col,
                                       lxw_col_t last_col, double width, lxw_format *format);
     char *(*lxw_strerror)(lxw_error error_num);

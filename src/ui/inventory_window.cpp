@@ -5,7 +5,9 @@
 #include "core/formatting.h"
 #include "core/number_chars.h"
 #include "core/permissions.h"
+#include "services/bulk_import.h"
 #include "services/catalogue.h"
+#include "ui/bulk_import_dialog.h"
 #include "ui/action.h"
 #include "ui/cell_text.h"
 #include "ui/product_dialog.h"
@@ -82,6 +84,9 @@ QWidget *InventoryWindow::build_products_tab()
                           &InventoryWindow::edit_product);
         add_action_button(buttons, u"Deactivate Selected"_s, "deactivate product",
                           &InventoryWindow::deactivate_product);
+        add_action_button(buttons, u"Bulk Import…"_s, "bulk import products",
+                          &InventoryWindow::open_bulk_import)
+            ->setStyleSheet(u"background-color: #6366f1;"_s);
     }
     if (can_adjust_)
         add_action_button(buttons, u"Adjust Stock"_s, "adjust stock",
@@ -223,4 +228,19 @@ void InventoryWindow::deactivate_product()
                             u"Could not deactivate product: %1"_s.arg(error_text(e)));
     }
     load_products();
+}
+
+void InventoryWindow::open_bulk_import()
+{
+    if (!can_manage_)
+        return;
+    BulkImportDialog dialog(this, u"Bulk Import Products"_s,
+                            bulk_import::import_products_from_excel,
+                            bulk_import::generate_products_template,
+                            u"Products_Import_Template.xlsx"_s);
+    prompter().exec(dialog);
+    // An import may have added categories and units as well as products.
+    load_products();
+    load_categories();
+    load_units();
 }

@@ -30,6 +30,7 @@ public:
     void edit_product();
     void deactivate_product();
     void adjust_stock();
+    void open_bulk_import();
 
     // Categories tab.
     void load_categories();

@@ -1,6 +1,8 @@
 #include "ui/suppliers_window.h"
 
+#include "services/bulk_import.h"
 #include "services/suppliers.h"
+#include "ui/bulk_import_dialog.h"
 #include "ui/action.h"
 #include "ui/permission_gate.h"
 #include "ui/prompter.h"
@@ -36,6 +38,9 @@ SuppliersWindow::SuppliersWindow(const User &user, QWidget *parent) : QWidget(pa
                       &SuppliersWindow::edit_supplier);
     add_action_button(buttons, u"Deactivate Selected"_s, "deactivate supplier",
                       &SuppliersWindow::deactivate_supplier);
+    add_action_button(buttons, u"Bulk Import…"_s, "bulk import suppliers",
+                      &SuppliersWindow::open_bulk_import)
+        ->setStyleSheet(u"background-color: #6366f1;"_s);
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -47,13 +52,15 @@ SuppliersWindow::SuppliersWindow(const User &user, QWidget *parent) : QWidget(pa
     load_suppliers();
 }
 
-void SuppliersWindow::add_action_button(QBoxLayout *row, const QString &caption,
-                                        const char *context, void (SuppliersWindow::*action)())
+QPushButton *SuppliersWindow::add_action_button(QBoxLayout *row, const QString &caption,
+                                                const char *context,
+                                                void (SuppliersWindow::*action)())
 {
     auto *button = new QPushButton(caption);
     connect(button, &QPushButton::clicked, this,
             guarded(context, [this, action] { (this->*action)(); }));
     row->addWidget(button);
+    return button;
 }
 
 bool SuppliersWindow::allowed() { return permission_granted(this, user_, PERMISSION); }
@@ -137,5 +144,17 @@ void SuppliersWindow::deactivate_supplier()
     } catch (const std::exception &e) {
         report_failure(e);
     }
+    load_suppliers();
+}
+
+void SuppliersWindow::open_bulk_import()
+{
+    if (!allowed())
+        return;
+    BulkImportDialog dialog(this, u"Bulk Import Suppliers"_s,
+                            bulk_import::import_suppliers_from_excel,
+                            bulk_import::generate_suppliers_template,
+                            u"Suppliers_Import_Template.xlsx"_s);
+    prompter().exec(dialog);
     load_suppliers();
 }

@@ -27,3 +27,15 @@ print(json.dumps({"sheets": wb.sheetnames, "active": ws.title, "cells": cells,
     const QString out = run_tool(u"/usr/bin/python3"_s, {u"-c"_s, script, path});
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
+
+void run_python(const QString &script, const QStringList &args)
+{
+    run_tool(u"/usr/bin/python3"_s, QStringList{u"-c"_s, script} + args);
+}
+
+void write_openpyxl_workbook(const QString &path, const QString &build)
+{
+    run_python(u"import sys, openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\n"_s + build +
+                   u"\nwb.save(sys.argv[1])\n"_s,
+               {path});
+}

@@ -10,3 +10,11 @@
 // "sz": size}}, "widths": {"A": width}, "max_row": n}. Fails the test and returns {} when the
 // file cannot be read.
 QJsonObject probe_xlsx(const QString &path);
+
+// Runs a Python 3 script (with openpyxl available) given the arguments; fails the test when it
+// fails. Used to write workbooks as other programs write them.
+void run_python(const QString &script, const QStringList &args);
+
+// Writes a workbook with openpyxl: `build` is Python that fills the workbook `wb` (its first
+// sheet is `ws`); the helper saves it to `path`.
+void write_openpyxl_workbook(const QString &path, const QString &build);

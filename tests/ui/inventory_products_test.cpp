@@ -433,7 +433,7 @@ TEST_F(InventoryProductsTest, ProductsTableListsEveryProductByName)
 TEST_F(InventoryProductsTest, ButtonsFollowThePermissions)
 {
     const QStringList manage_products = {u"Add Product"_s, u"Edit Selected"_s,
-                                         u"Deactivate Selected"_s};
+                                         u"Deactivate Selected"_s, u"Bulk Import…"_s};
     const QStringList manage_categories = {u"Add Category"_s, u"Rename Selected"_s};
     const QStringList manage_units = {u"Add Unit/Type"_s, u"Edit Selected"_s,
                                       u"Delete Selected"_s};

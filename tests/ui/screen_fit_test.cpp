@@ -8,7 +8,9 @@
 
 #include "core/database/mapper.h"
 #include "core/permissions.h"
+#include "services/bulk_import.h"
 #include "ui/about_dialog.h"
+#include "ui/bulk_import_dialog.h"
 #include "ui/hold_sale_dialog.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
@@ -186,6 +188,13 @@ TEST_F(ScreenFit, EveryDialogFitsWhenShown)
          QSize()},
         {"about", [] { return std::make_unique<AboutDialog>(nullptr); }, QSize(360, 300)},
         {"login", [] { return std::make_unique<LoginDialog>(nullptr); }, QSize(340, 560)},
+        {"bulk import",
+         [] {
+             return std::make_unique<BulkImportDialog>(
+                 nullptr, u"Bulk Import Products"_s, bulk_import::import_products_from_excel,
+                 bulk_import::generate_products_template, u"Products_Import_Template.xlsx"_s);
+         },
+         QSize(480, 380)},
     };
     for (const QString &mode : {u"dark"_s, u"light"_s}) {
         apply_stylesheet(mode);

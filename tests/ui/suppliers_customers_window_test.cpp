@@ -63,7 +63,8 @@ TEST_F(SuppliersWindowTest, AddEditDeactivateThroughTheScreen)
     EXPECT_EQ(headers(w->table()),
               (QStringList{u"Name"_s, u"Contact"_s, u"Phone"_s, u"Email"_s, u"Active"_s}));
     EXPECT_EQ(button_captions(*w),
-              (QStringList{u"Add Supplier"_s, u"Edit Selected"_s, u"Deactivate Selected"_s}));
+              (QStringList{u"Add Supplier"_s, u"Edit Selected"_s, u"Deactivate Selected"_s,
+                           u"Bulk Import…"_s}));
 
     // Blank names are refused after the editor closed; nothing is saved.
     for (const QString &blank : {u""_s, u"   "_s}) {
