@@ -25,50 +25,42 @@ using namespace Qt::StringLiterals;
 namespace sticker_sheet
 {
 
+// The code value is worked out by SQLite: one column fewer to fetch per row, on a list that can
+// hold 100,000 rows.
+const char *const ACTIVE_PRODUCTS_SQL =
+    "SELECT id, sku, COALESCE(NULLIF(barcode, ''), sku), name, sale_price FROM products "
+    "WHERE is_active = 1 ORDER BY name, id";
+
 void for_each_active_product(const std::function<void(const ProductBytes &)> &visit)
 {
     auto s = get_session();
-    // Read through SQLite's own interface: the list can hold 100,000 rows, and the wrapper's
-    // per-column objects would cost more than the query itself.
+    // Read through SQLite's own interface: the wrapper's per-column objects would cost more
+    // than the query itself.
     sqlite3 *db = s.db().getHandle();
     sqlite3_stmt *raw = nullptr;
-    const char *sql = "SELECT id, sku, barcode, name, sale_price FROM products "
-                      "WHERE is_active = 1 ORDER BY name, id";
-    if (const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr); rc != SQLITE_OK)
+    if (const int rc = sqlite3_prepare_v2(db, ACTIVE_PRODUCTS_SQL, -1, &raw, nullptr);
+        rc != SQLITE_OK)
         throw SQLite::Exception(db, rc);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
-    const auto bytes = [raw](int i) -> std::optional<std::string_view> {
+    const auto bytes = [raw](int i) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
         if (!text)
-            return std::nullopt;
+            return std::string_view();
         return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, i)));
     };
     ProductBytes p;
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         p.id = sqlite3_column_int64(raw, 0);
-        p.sku = bytes(1).value_or(std::string_view());
-        p.barcode = bytes(2);
-        p.name = bytes(3).value_or(std::string_view());
+        p.sku = bytes(1);
+        p.code = bytes(2);
+        p.name = bytes(3);
+        // A null price reads as 0, which is how such a price is shown.
         p.sale_price = sqlite3_column_double(raw, 4);
         visit(p);
     }
     if (rc != SQLITE_DONE)
         throw SQLite::Exception(db, rc);
-}
-
-int64_t count_active_products()
-{
-    auto s = get_session();
-    return dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM products WHERE is_active = 1")
-        .value_or(0);
-}
-
-std::string_view code_value(const ProductBytes &product)
-{
-    if (product.barcode && !product.barcode->empty())
-        return *product.barcode;
-    return product.sku;
 }
 
 namespace

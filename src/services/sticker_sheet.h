@@ -39,21 +39,19 @@ inline constexpr int NAME_MAX_CHARS = 28;
 inline const QString LABEL_FONT_FAMILY = QStringLiteral("Arial");
 
 // A product as the sticker list reads it: each text is the UTF-8 bytes the database holds,
-// valid only during the call.
+// valid only during the call. Its code value is what its barcode encodes: the barcode, or the
+// SKU when the barcode is null or empty.
 struct ProductBytes {
     int64_t id = 0;
     std::string_view sku;
-    std::optional<std::string_view> barcode;
+    std::string_view code;
     std::string_view name;
     double sale_price = 0.0;
 };
 // The active products by name, in one query, handed over as they are read.
 void for_each_active_product(const std::function<void(const ProductBytes &)> &visit);
-// How many active products there are (to size a list before it is read).
-int64_t count_active_products();
-
-// What a product's barcode encodes: its barcode, or its SKU when it has none (null or empty).
-std::string_view code_value(const ProductBytes &product);
+// The query it runs (for measuring it against the list).
+extern const char *const ACTIVE_PRODUCTS_SQL;
 
 // One sticker: the product's name, its price as shown (fmt_money) and its code value.
 struct StickerLabel {

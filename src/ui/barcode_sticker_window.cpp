@@ -3,6 +3,7 @@
 #include "core/currency.h"
 #include "core/number_chars.h"
 #include "core/permissions.h"
+#include "services/catalogue.h"
 #include "services/store_settings.h"
 #include "ui/action.h"
 #include "ui/prompter.h"
@@ -89,7 +90,9 @@ void BarcodeStickerWindow::load_products()
     // are fmt_money's.
     const QString symbol = get_currency_symbol();
     RecordRows rows(model_->columnCount());
-    rows.reserve(sticker_sheet::count_active_products(), 64);
+    // Room for every product, active or not: SQLite counts a whole table without reading its
+    // rows, which counting the active ones would.
+    rows.reserve(catalogue::count_products(), 64);
     QString price;
     sticker_sheet::for_each_active_product([&](const sticker_sheet::ProductBytes &p) {
         const NumberChars amount = amount_chars(p.sale_price);
@@ -98,7 +101,7 @@ void BarcodeStickerWindow::load_products()
         rows.add_row(p.id);
         rows.add_utf8(p.sku);
         rows.add_utf8(p.name);
-        rows.add_utf8(sticker_sheet::code_value(p));
+        rows.add_utf8(p.code);
         rows.add(price);
         rows.add(u"0");
     });

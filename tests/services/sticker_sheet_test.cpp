@@ -295,12 +295,11 @@ TEST_F(StickerProducts, ActiveProductsByNameWithTheirCodes)
     add_product({.name = u"Old Stock"_s, .barcode = u"123"_s, .active = false});
     QStringList seen;
     sticker_sheet::for_each_active_product([&](const ProductBytes &p) {
-        const std::string_view code = code_value(p);
+        const std::string_view code = p.code;
         seen << QString::fromUtf8(p.name.data(), qsizetype(p.name.size())) + u"="_s +
                     QString::fromUtf8(code.data(), qsizetype(code.size())) + u"@"_s +
                     QString::number(p.sale_price);
     });
     EXPECT_EQ(seen, (QStringList{u"Biscuits=SKU-B@10"_s, u"Coffee=SKU-C@10"_s,
                                  u"tea=890000000001@2.5"_s}));
-    EXPECT_EQ(count_active_products(), 3);
 }
