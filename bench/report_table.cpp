@@ -77,6 +77,14 @@ const Row ROWS[] = {
      "BM_RawXlsxWriter/100000", 0},
     {"import 10,000 product rows (db writes included) vs openpyxl only reading them",
      "BM_ImportProducts", "BM_OpenpyxlRead/iterations:3/manual_time", 1.0},
+    {"sticker products table load vs raw SELECT", "BM_LoadStickerProducts", "BM_StickerQuerySql",
+     2.0},
+    {"sticker screen open, show and close vs raw SELECT", "BM_OpenStickerScreen",
+     "BM_StickerQuerySql", 3.0},
+    {"sticker PDF, 500 labels of 500 products vs outlines only", "BM_StickerPdf500/500",
+     "BM_StickerPdf500NoBarcodes", 0},
+    {"sticker PDF, 500 labels: 50 products x 10 vs 500 products", "BM_StickerPdf500/50",
+     "BM_StickerPdf500/500", 1.0},
 };
 
 QString fmt_ms(double ms)

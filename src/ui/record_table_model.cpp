@@ -33,14 +33,32 @@ RecordRows &RecordRows::add_row(int64_t id)
 
 RecordRows &RecordRows::add(QStringView text) { return add({text}); }
 
-RecordRows &RecordRows::add(std::initializer_list<QStringView> parts)
+void RecordRows::check_cell_room() const
 {
     if (ids_.empty())
         throw std::logic_error("RecordRows::add: no row was started");
     if (ends_.size() >= ids_.size() * static_cast<std::size_t>(columns_))
         throw std::logic_error("RecordRows::add: more cells than columns");
+}
+
+RecordRows &RecordRows::add(std::initializer_list<QStringView> parts)
+{
+    check_cell_room();
     for (QStringView part : parts)
         text_.append(part);
+    ends_.push_back(text_.size());
+    return *this;
+}
+
+RecordRows &RecordRows::add_utf8(std::string_view bytes)
+{
+    check_cell_room();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        text_.append(QLatin1StringView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    else
+        text_.append(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     ends_.push_back(text_.size());
     return *this;
 }
@@ -59,6 +77,7 @@ void RecordTableModel::set_rows(RecordRows rows)
     beginResetModel();
     rows_ = std::move(rows);
     greyed_.assign(static_cast<std::size_t>(rows_.size()), false);
+    edited_.clear();
     endResetModel();
 }
 
@@ -94,10 +113,70 @@ int64_t RecordTableModel::record_id(int row) const
     return rows_.ids_[static_cast<std::size_t>(row)];
 }
 
+void RecordTableModel::set_number_column(int column, int min, int max)
+{
+    if (column < 0 || column >= columnCount() || min > max)
+        return;
+    std::erase_if(number_columns_, [column](const NumberColumn &c) { return c.column == column; });
+    number_columns_.push_back({column, min, max});
+}
+
+const RecordTableModel::NumberColumn *RecordTableModel::number_column(int column) const
+{
+    for (const NumberColumn &c : number_columns_)
+        if (c.column == column)
+            return &c;
+    return nullptr;
+}
+
+std::size_t RecordTableModel::cell_key(int row, int column) const
+{
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(rows_.columns_) +
+           static_cast<std::size_t>(column);
+}
+
+int RecordTableModel::number(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return 0;
+    if (const auto it = edited_.find(cell_key(row, column)); it != edited_.end())
+        return it->second;
+    return text(row, column).toInt();
+}
+
+std::vector<int> RecordTableModel::edited_rows(int column) const
+{
+    std::vector<int> rows;
+    if (column < 0 || column >= columnCount())
+        return rows;
+    // The map is ordered by cell, so by row.
+    for (const auto &[key, value] : edited_)
+        if (key % static_cast<std::size_t>(rows_.columns_) == static_cast<std::size_t>(column))
+            rows.push_back(static_cast<int>(key / static_cast<std::size_t>(rows_.columns_)));
+    return rows;
+}
+
+bool RecordTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
+        return false;
+    const NumberColumn *c = number_column(index.column());
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!c || !ok)
+        return false;
+    edited_[cell_key(index.row(), index.column())] = std::clamp(number, c->min, c->max);
+    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
 QString RecordTableModel::text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
+    if (!edited_.empty())
+        if (const auto it = edited_.find(cell_key(row, column)); it != edited_.end())
+            return QString::number(it->second);
     const std::size_t cell =
         static_cast<std::size_t>(row) * static_cast<std::size_t>(rows_.columns_) +
         static_cast<std::size_t>(column);
@@ -122,6 +201,10 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return text(index.row(), index.column());
+    case Qt::EditRole:
+        if (number_column(index.column()))
+            return number(index.row(), index.column());
+        return {};
     case RECORD_ID_ROLE:
         if (index.column() == 0)
             return QVariant::fromValue<qlonglong>(record_id(index.row()));
@@ -153,6 +236,8 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (row_greyed(index.row()))
         return Qt::ItemIsEnabled;
+    if (number_column(index.column()))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

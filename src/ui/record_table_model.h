@@ -22,7 +22,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QAbstractItemView;
@@ -46,6 +48,9 @@ public:
     RecordRows &add(QStringView text);
     // The same for a cell made of several parts ({symbol, amount}), without joining them first.
     RecordRows &add(std::initializer_list<QStringView> parts);
+    // The same for UTF-8 bytes as the database hands them over; plain ASCII, the usual case, is
+    // widened without a decoder.
+    RecordRows &add_utf8(std::string_view bytes);
 
     int columns() const { return columns_; }
     qsizetype size() const { return static_cast<qsizetype>(ids_.size()); }
@@ -53,6 +58,7 @@ public:
 private:
     friend class RecordTableModel;
     void pad_current_row();
+    void check_cell_room() const;
 
     int columns_;
     std::vector<int64_t> ids_;
@@ -80,6 +86,17 @@ public:
     // Alignment of every cell of a column (Qt's default when never set).
     void set_column_alignment(int column, Qt::Alignment alignment);
 
+    // Makes a column's cells editable whole numbers from `min` to `max` (a count the user sets
+    // per row, such as copies to print), edited through a delegate of the view. A cell holds
+    // the text it was loaded with until it is edited; setData keeps the number, clamped into
+    // the range, as the cell's text. set_rows forgets every edit.
+    void set_number_column(int column, int min, int max);
+    // The cell's number: its edited value, or its loaded text read as a whole number (0 when it
+    // is not one).
+    int number(int row, int column) const;
+    // The rows whose cell in this column was edited, in row order.
+    std::vector<int> edited_rows(int column) const;
+
     int64_t record_id(int row) const;
     QString text(int row, int column) const;
     QStringList headers() const { return headers_; }
@@ -90,12 +107,23 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
+    struct NumberColumn {
+        int column = -1;
+        int min = 0, max = 0;
+    };
+    const NumberColumn *number_column(int column) const;
+    std::size_t cell_key(int row, int column) const;
+
     QStringList headers_;
     RecordRows rows_;
     std::vector<std::optional<Qt::Alignment>> alignments_;
     std::vector<bool> greyed_;
+    std::vector<NumberColumn> number_columns_;
+    // Edited cells only (row * columns + column), so 100,000 untouched rows cost nothing.
+    std::map<std::size_t, int> edited_;
 };
 
 // A read-only QTableView over the model: whole-row single selection, no editing, no header

@@ -1,6 +1,7 @@
 #include "ui/screen_entries.h"
 
 #include "ui/backup_window.h"
+#include "ui/barcode_sticker_window.h"
 #include "ui/customers_window.h"
 #include "ui/inventory_window.h"
 #include "ui/purchase_orders_window.h"
@@ -30,6 +31,10 @@ const QList<ScreenEntry> &screen_entries()
         {u"Inventory"_s, u"inventory.view"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {
              return new InventoryWindow(user);
+         }},
+        {u"Barcode Stickers"_s, u"inventory.manage"_s,
+         [](const User &user, const SidebarToggle &) -> QWidget * {
+             return new BarcodeStickerWindow(user);
          }},
         {u"Suppliers"_s, u"suppliers.manage"_s,
          [](const User &user, const SidebarToggle &) -> QWidget * {

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include "support/no_scheduler_scope.h"
 #include "support/pdf_tools.h"
 
 #include <gtest/gtest.h>
@@ -88,29 +89,6 @@ QString long_receipt(int lines)
 
 
 
-
-// Switches this process's CUPS client to a scheduler that does not exist, as on a PC without
-// any printer, and back again afterwards.
-class NoSchedulerScope final {
-public:
-    NoSchedulerScope() : lib_(u"cups"_s, 2)
-    {
-        set_server_ = reinterpret_cast<SetServer>(lib_.resolve("cupsSetServer"));
-        if (set_server_)
-            set_server_("/nonexistent/larkspan-test/cups.sock");
-    }
-    ~NoSchedulerScope()
-    {
-        if (set_server_)
-            set_server_(nullptr);
-    }
-    bool active() const { return set_server_ != nullptr; }
-
-private:
-    using SetServer = void (*)(const char *);
-    QLibrary lib_;
-    SetServer set_server_ = nullptr;
-};
 
 constexpr double PT_PER_MM = 72.0 / 25.4;
 constexpr double MARGIN_PT = RECEIPT_MARGIN_MM * PT_PER_MM;

@@ -96,3 +96,57 @@ TEST(RecordTableModel, CurrentRecordIdFollowsTheViewsCurrentRow)
     EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_FALSE(view->isSortingEnabled());
 }
+
+// UTF-8 cells as the database hands them over: ASCII widened as it stands, anything else
+// decoded, neither touching its neighbours.
+TEST(RecordTableModel, Utf8CellsReadLikeTheirText)
+{
+    RecordTableModel model({u"SKU"_s, u"Name"_s});
+    RecordRows rows(2);
+    rows.add_row(1).add_utf8("A-1").add_utf8("\xc3\x84pfel \xe2\x82\xac");
+    rows.add_row(2).add_utf8("").add_utf8("T-Shirt <S>");
+    EXPECT_THROW(rows.add_utf8("extra"), std::logic_error);
+    model.set_rows(std::move(rows));
+    EXPECT_EQ(model.text(0, 0), u"A-1"_s);
+    EXPECT_EQ(model.text(0, 1), u"Äpfel €"_s);
+    EXPECT_EQ(model.text(1, 0), QString());
+    EXPECT_EQ(model.text(1, 1), u"T-Shirt <S>"_s);
+}
+
+// A number column: editable, clamped to its range, read back as numbers, its edits listed in
+// row order and forgotten when the rows are replaced. Other columns stay read-only.
+TEST(RecordTableModel, NumberColumnKeepsEditedCounts)
+{
+    RecordTableModel model({u"Name"_s, u"Copies"_s});
+    model.set_number_column(1, 0, 500);
+    const auto load = [&] {
+        RecordRows rows(2);
+        for (int i = 0; i < 5; ++i)
+            rows.add_row(i + 1).add(u"P%1"_s.arg(i)).add(u"0"_s);
+        model.set_rows(std::move(rows));
+    };
+    load();
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 0), 3));
+    EXPECT_FALSE(model.setData(model.index(0, 1), u"many"_s));
+    EXPECT_EQ(model.text(0, 0), u"P0"_s);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.setData(model.index(3, 1), 7));
+    EXPECT_TRUE(model.setData(model.index(1, 1), 900));
+    EXPECT_TRUE(model.setData(model.index(4, 1), -2));
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(model.number(3, 1), 7);
+    EXPECT_EQ(model.text(3, 1), u"7"_s);
+    EXPECT_EQ(model.index(3, 1).data(Qt::EditRole).toInt(), 7);
+    EXPECT_EQ(model.number(1, 1), 500);
+    EXPECT_EQ(model.number(4, 1), 0);
+    EXPECT_EQ(model.number(2, 1), 0);
+    EXPECT_EQ(model.edited_rows(1), (std::vector<int>{1, 3, 4}));
+    EXPECT_TRUE(model.edited_rows(0).empty());
+
+    load();
+    EXPECT_TRUE(model.edited_rows(1).empty());
+    EXPECT_EQ(model.number(3, 1), 0);
+}

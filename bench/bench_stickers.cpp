@@ -1,0 +1,170 @@
+// The Barcode Stickers screen with a 100,000-product catalogue: it must open at once (one query,
+// no widget per row), beside the raw query it runs; and a sheet of 500 stickers written to PDF.
+
+#include "data_generator.h"
+
+#include "core/database/connection.h"
+#include "core/database/mapper.h"
+#include "services/sticker_sheet.h"
+#include "ui/barcode_sticker_window.h"
+#include "ui/record_table_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using sticker_sheet::StickerLabel;
+
+namespace
+{
+
+constexpr int PRODUCTS = 100000;
+
+User first_admin()
+{
+    auto s = get_session();
+    return dbmap::select<User>(s, "ORDER BY id").front();
+}
+
+QTemporaryDir &out_dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// 500 stickers: `products` products with 500 / products copies each.
+std::vector<StickerLabel> labels_of(int products)
+{
+    std::vector<StickerLabel> labels;
+    for (int p = 0; p < products; ++p)
+        labels.insert(labels.end(), static_cast<std::size_t>(500 / products),
+                      StickerLabel{p + 1, u"Product %1"_s.arg(p + 1, 6, 10, QChar(u'0')),
+                                   u"Rs. 1,234.50"_s,
+                                   u"8900000%1"_s.arg(p + 1, 5, 10, QChar(u'0'))});
+    return labels;
+}
+
+} // namespace
+
+// The screen's query alone, stepped without building any value.
+static void BM_StickerQuerySql(benchmark::State &state)
+{
+    shared_catalogue({.products = PRODUCTS});
+    for (auto _ : state) {
+        auto s = get_session();
+        auto st = s.prepare(sticker_sheet::ACTIVE_PRODUCTS_SQL);
+        int rows = 0;
+        while (st.executeStep())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_StickerQuerySql)->Unit(benchmark::kMillisecond);
+
+// The query with each row handed over as the screen reads it.
+static void BM_ForEachStickerProduct(benchmark::State &state)
+{
+    shared_catalogue({.products = PRODUCTS});
+    for (auto _ : state) {
+        double sum = 0;
+        sticker_sheet::for_each_active_product(
+            [&](const sticker_sheet::ProductBytes &p) { sum += p.sale_price + p.name.size(); });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ForEachStickerProduct)->Unit(benchmark::kMillisecond);
+
+// Refilling the table of a shown screen: query, texts and the model reset.
+static void BM_LoadStickerProducts(benchmark::State &state)
+{
+    shared_catalogue({.products = PRODUCTS});
+    BarcodeStickerWindow window(first_admin());
+    window.resize(1100, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.load_products();
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = window.model()->rowCount();
+}
+BENCHMARK(BM_LoadStickerProducts)->Unit(benchmark::kMillisecond);
+
+// Choosing the sidebar entry and leaving it: the screen built, loaded, shown, laid out and
+// destroyed again.
+static void BM_OpenStickerScreen(benchmark::State &state)
+{
+    shared_catalogue({.products = PRODUCTS});
+    const User admin = first_admin();
+    for (auto _ : state) {
+        auto window = std::make_unique<BarcodeStickerWindow>(admin);
+        window->resize(1100, 700);
+        window->show();
+        QCoreApplication::processEvents();
+        window.reset();
+    }
+}
+BENCHMARK(BM_OpenStickerScreen)->Unit(benchmark::kMillisecond);
+
+// A PDF of 500 stickers on A4: of 500 products (a barcode each), or of 50 products with ten
+// copies each (a barcode per product, reused by its copies).
+static void BM_StickerPdf500(benchmark::State &state)
+{
+    const std::vector<StickerLabel> labels = labels_of(static_cast<int>(state.range(0)));
+    const QString path = out_dir().filePath(u"stickers.pdf"_s);
+    for (auto _ : state) {
+        const auto printer = sticker_sheet::pdf_printer(path);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        if (!sticker_sheet::run_job(*printer, labels))
+            state.SkipWithError("could not write the PDF");
+    }
+    state.counters["bytes"] = double(QFile(path).size());
+}
+BENCHMARK(BM_StickerPdf500)->Arg(500)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The same pages with the outlines and texts only: what the PDF writer costs without barcodes.
+static void BM_StickerPdf500NoBarcodes(benchmark::State &state)
+{
+    const std::vector<StickerLabel> labels = labels_of(500);
+    const QString path = out_dir().filePath(u"outlines.pdf"_s);
+    for (auto _ : state) {
+        const auto printer = sticker_sheet::pdf_printer(path);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        sticker_sheet::run_job(
+            *printer, labels,
+            [](QPainter &painter, QPrinter &on, const std::vector<StickerLabel> &list) {
+                const sticker_sheet::SheetGrid grid = sticker_sheet::sheet_grid(on);
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    const int at = int(i % std::size_t(grid.per_page()));
+                    if (i > 0 && at == 0)
+                        on.newPage();
+                    const QRectF r = grid.label_rect(at);
+                    painter.drawRect(r);
+                    painter.drawText(r, Qt::AlignCenter,
+                                     list[i].name + list[i].price + list[i].code);
+                }
+            });
+    }
+}
+BENCHMARK(BM_StickerPdf500NoBarcodes)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    // Cached statements must be finalised before the connection closes at exit.
+    close_db_connection();
+    return 0;
+}
