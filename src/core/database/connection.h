@@ -20,7 +20,8 @@ inline constexpr int DB_PAGE_CACHE_KIB = 64 * 1024;
 
 // The one process-wide connection, opened on first use with SQLite's defaults (rollback
 // journal, foreign keys not enforced) and a busy timeout of DB_BUSY_TIMEOUT_MS; the only
-// setting changed is the page cache, to DB_PAGE_CACHE_KIB.
+// setting changed is the page cache, to DB_PAGE_CACHE_KIB. It belongs to the UI thread and
+// takes no locks of its own: another thread opens a connection of its own.
 SQLite::Database &db_connection();
 
 // A prepared statement kept with the connection for hot, single-row reads, reset and with its
