@@ -109,7 +109,7 @@ void InventoryWindow::load_products()
 {
     // The symbol is read once per load: fmt_money would read it for every cell.
     const QString symbol = get_currency_symbol();
-    RecordRows rows(products_model_->columnCount());
+    RecordRows rows = products_model_->reusable_rows();
     rows.reserve(catalogue::count_products(), 80);
     // The database's bytes and the formatted numbers go straight into the rows' texts, with the
     // same texts as fmt_money and fmt_general give: nothing is built per row.

@@ -11,6 +11,13 @@
 
 RecordRows::RecordRows(int columns) : columns_(columns < 0 ? 0 : columns) {}
 
+void RecordRows::empty_keeping_room()
+{
+    ids_.clear();
+    ends_.clear();
+    text_.resize(0); // keeps the allocation, unlike clear()
+}
+
 void RecordRows::reserve(qsizetype rows, qsizetype chars_per_row)
 {
     ids_.reserve(static_cast<std::size_t>(rows));
@@ -31,7 +38,10 @@ RecordRows &RecordRows::add_row(int64_t id)
     return *this;
 }
 
-RecordRows &RecordRows::add(QStringView text) { return add({text}); }
+RecordRows &RecordRows::add(QStringView text)
+{
+    return add({text});
+}
 
 void RecordRows::check_cell_room() const
 {
@@ -65,7 +75,8 @@ RecordRows &RecordRows::add_utf8(std::string_view bytes)
 
 RecordTableModel::RecordTableModel(QStringList headers, QObject *parent)
     : QAbstractTableModel(parent), headers_(std::move(headers)),
-      rows_(static_cast<int>(headers_.size())), alignments_(headers_.size())
+      rows_(static_cast<int>(headers_.size())), spare_(static_cast<int>(headers_.size())),
+      alignments_(headers_.size())
 {
 }
 
@@ -75,13 +86,27 @@ void RecordTableModel::set_rows(RecordRows rows)
         throw std::logic_error("RecordTableModel::set_rows: column count differs");
     rows.pad_current_row();
     beginResetModel();
-    rows_ = std::move(rows);
+    std::swap(rows_, rows);
     greyed_.assign(static_cast<std::size_t>(rows_.size()), false);
     edited_.clear();
     endResetModel();
+    rows.empty_keeping_room();
+    spare_ = std::move(rows);
 }
 
-void RecordTableModel::clear() { set_rows(RecordRows(columnCount())); }
+RecordRows RecordTableModel::reusable_rows()
+{
+    RecordRows rows = std::move(spare_);
+    spare_ = RecordRows(columnCount());
+    rows.empty_keeping_room();
+    rows.columns_ = columnCount();
+    return rows;
+}
+
+void RecordTableModel::clear()
+{
+    set_rows(RecordRows(columnCount()));
+}
 
 void RecordTableModel::set_column_alignment(int column, Qt::Alignment alignment)
 {
@@ -269,7 +294,8 @@ void stretch_columns(QTableView *view, std::initializer_list<int> columns)
     // The other columns start wide enough for their captions ("Permission Count" is wider than
     // the default section), never narrower than the default.
     for (int c = 0; c < header->count(); ++c)
-        header->resizeSection(c, std::max(header->sectionSize(c), header_caption_width(*header, c)));
+        header->resizeSection(c,
+                              std::max(header->sectionSize(c), header_caption_width(*header, c)));
     for (int c : columns)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
 }

@@ -33,7 +33,8 @@ class QTableView;
 class QWidget;
 
 // Rows of display texts being prepared for a RecordTableModel.
-class RecordRows final {
+class RecordRows final
+{
 public:
     explicit RecordRows(int columns);
 
@@ -59,14 +60,17 @@ private:
     friend class RecordTableModel;
     void pad_current_row();
     void check_cell_room() const;
+    // Empties the buffer and keeps its room for the next fill.
+    void empty_keeping_room();
 
     int columns_;
     std::vector<int64_t> ids_;
-    QString text_;                 // every cell's text, back to back
-    std::vector<qsizetype> ends_;  // end offset in text_ of each cell, row by row
+    QString text_;                // every cell's text, back to back
+    std::vector<qsizetype> ends_; // end offset in text_ of each cell, row by row
 };
 
-class RecordTableModel final : public QAbstractTableModel {
+class RecordTableModel final : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     static constexpr int RECORD_ID_ROLE = 1000;
@@ -75,6 +79,10 @@ public:
 
     // Replaces every row in one model reset. The buffer must have this model's column count.
     void set_rows(RecordRows rows);
+    // An empty buffer for the next set_rows: the one the rows before last were kept in, with its
+    // room. A list of 100,000 rows reloaded this way writes into memory already in use instead of
+    // fresh pages (which cost a page fault each).
+    RecordRows reusable_rows();
     void clear();
 
     // A greyed row shows its texts in GREYED_TEXT_COLOUR and cannot be selected (it can still
@@ -119,6 +127,7 @@ private:
 
     QStringList headers_;
     RecordRows rows_;
+    RecordRows spare_; // the rows before the current ones, emptied, for reusable_rows()
     std::vector<std::optional<Qt::Alignment>> alignments_;
     std::vector<bool> greyed_;
     std::vector<NumberColumn> number_columns_;

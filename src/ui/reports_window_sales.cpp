@@ -47,7 +47,7 @@ void ReportsWindow::run_daily_sales()
     auto &page = pages_[SALES_REPORT];
     const QString symbol = get_currency_symbol();
     const reports::Range range = range_of_fields(page.from, page.to);
-    RecordRows rows(page.model->columnCount());
+    RecordRows rows = page.model->reusable_rows();
     rows.reserve(reports::count_sales_stamped(range), 80);
     // A year can hold a million sales: each goes from the database's bytes straight into the
     // table's texts, formatted as fmt_amount formats, with no string built per cell.

@@ -150,3 +150,28 @@ TEST(RecordTableModel, NumberColumnKeepsEditedCounts)
     EXPECT_TRUE(model.edited_rows(1).empty());
     EXPECT_EQ(model.number(3, 1), 0);
 }
+
+TEST(RecordTableModel, ReusedBuffersCarryNothingOver)
+{
+    RecordTableModel model({u"SKU"_s, u"Name"_s, u"Stock"_s});
+    model.set_rows(three_rows());
+    // The buffer handed out is empty whatever the model showed before, and filling it leaves
+    // the shown rows alone until it is set.
+    for (int round = 0; round < 3; ++round) {
+        RecordRows rows = model.reusable_rows();
+        EXPECT_EQ(rows.size(), 0);
+        EXPECT_EQ(rows.columns(), 3);
+        EXPECT_THROW(rows.add(u"no row yet"_s), std::logic_error);
+        const int before = model.rowCount();
+        rows.add_row(100 + round).add(u"N-%1"_s.arg(round));
+        EXPECT_EQ(model.rowCount(), before);
+        model.set_rows(std::move(rows));
+        ASSERT_EQ(model.rowCount(), 1) << round;
+        EXPECT_EQ(model.record_id(0), 100 + round);
+        EXPECT_EQ(model.text(0, 0), u"N-%1"_s.arg(round));
+        EXPECT_EQ(model.text(0, 1), QString());
+        EXPECT_EQ(model.text(0, 2), QString());
+    }
+    model.set_rows(three_rows());
+    EXPECT_EQ(model.text(0, 1), u"Äpfel €"_s);
+}

@@ -57,10 +57,10 @@ SQLite::Database &db_connection()
         // Only the UI thread uses this connection (a backup's worker opens its own), so it
         // needs none of SQLite's per-call locking: reading 100,000 rows of ten columns would
         // otherwise take and release a lock a million times.
-        slot = std::make_unique<SQLite::Database>(
-            DB_PATH().toStdString(),
-            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
-            DB_BUSY_TIMEOUT_MS);
+        slot = std::make_unique<SQLite::Database>(DB_PATH().toStdString(),
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                                      SQLite::OPEN_NOMUTEX,
+                                                  DB_BUSY_TIMEOUT_MS);
         // Pages read stay in the connection's memory up to this size (in KiB), instead of
         // SQLite's 2 MB: a report over a year of sales reads the same index and catalogue pages
         // many times. Memory only; nothing about how the file is written changes.
