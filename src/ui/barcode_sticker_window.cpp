@@ -63,6 +63,7 @@ BarcodeStickerWindow::BarcodeStickerWindow(const User &user, QWidget *parent)
                             QAbstractItemView::AnyKeyPressed);
     table_->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
     stretch_columns(table_, {NAME_COLUMN});
+    widen_column_for(table_, CODE_COLUMN, BARCODE_SAMPLE);
     QHeaderView *header = table_->horizontalHeader();
     header->resizeSection(COPIES_COLUMN, std::max(header->sectionSize(COPIES_COLUMN), 90));
     layout->addWidget(table_);

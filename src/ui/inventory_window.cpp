@@ -100,6 +100,7 @@ QWidget *InventoryWindow::build_products_tab()
                                            this);
     products_table_ = make_record_view(products_model_);
     stretch_columns(products_table_, {2});
+    widen_column_for(products_table_, 1, BARCODE_SAMPLE); // Barcode
     layout->addWidget(products_table_);
     load_products();
     return tab;

@@ -311,3 +311,11 @@ std::optional<int64_t> current_record_id(const QAbstractItemView &view)
         return std::nullopt;
     return id.toLongLong();
 }
+
+void widen_column_for(QTableView *view, int column, const QString &sample)
+{
+    // Cells have 4 px of padding on each side; a little more keeps the text clear of the grid.
+    const int needed = view->fontMetrics().horizontalAdvance(sample) + 2 * 4 + 8;
+    if (view->columnWidth(column) < needed)
+        view->setColumnWidth(column, needed);
+}

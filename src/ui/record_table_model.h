@@ -143,6 +143,12 @@ QTableView *make_record_view(RecordTableModel *model, QWidget *parent = nullptr)
 // Stretches the given columns; every other column starts at least as wide as its caption.
 void stretch_columns(QTableView *view, std::initializer_list<int> columns);
 
+// Makes the column at least wide enough to show this sample text whole (a 13-digit barcode).
+void widen_column_for(QTableView *view, int column, const QString &sample);
+
+// A sample as wide as the usual barcode, EAN-13.
+inline const QString BARCODE_SAMPLE = QStringLiteral("0000000000000");
+
 // The width a column needs to show its header caption whole.
 int header_caption_width(const QHeaderView &header, int column);
 

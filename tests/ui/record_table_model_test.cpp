@@ -175,3 +175,17 @@ TEST(RecordTableModel, ReusedBuffersCarryNothingOver)
     model.set_rows(three_rows());
     EXPECT_EQ(model.text(0, 1), u"Äpfel €"_s);
 }
+
+TEST(RecordTableModel, ColumnsWidenForASampleAndNeverNarrow)
+{
+    RecordTableModel model({u"SKU"_s, u"Barcode"_s});
+    QTableView *view = make_record_view(&model);
+    view->setColumnWidth(0, 20);
+    widen_column_for(view, 0, BARCODE_SAMPLE);
+    EXPECT_GE(view->columnWidth(0),
+              view->fontMetrics().horizontalAdvance(u"4006381333931"_s) + 8);
+    view->setColumnWidth(1, 900);
+    widen_column_for(view, 1, BARCODE_SAMPLE);
+    EXPECT_EQ(view->columnWidth(1), 900);
+    delete view;
+}
