@@ -90,7 +90,7 @@ void BarcodeStickerWindow::load_products()
     // The symbol is read once per load: fmt_money would read it for every row. The price texts
     // are fmt_money's.
     const QString symbol = get_currency_symbol();
-    RecordRows rows(model_->columnCount());
+    RecordRows rows = model_->reusable_rows();
     // Room for every product, active or not: SQLite counts a whole table without reading its
     // rows, which counting the active ones would.
     rows.reserve(catalogue::count_products(), 64);
