@@ -147,17 +147,23 @@ void BarcodeStickerWindow::generate_pdf()
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         path += u".pdf"_s;
     const auto printer = sticker_sheet::pdf_printer(path);
-    const bool started = sticker_sheet::run_job(
-        *printer, labels,
-        [this](QPainter &painter, QPrinter &on, const std::vector<StickerLabel> &list) {
-            _draw_labels(painter, on, list);
-        });
+    const bool started = run_sticker_job(*printer, labels);
     if (!started) {
         prompter().critical(this, u"Error"_s, u"Could not create PDF."_s);
         return;
     }
     prompter().information(this, u"PDF Created"_s,
                            u"%1 sticker(s) saved to:\n%2"_s.arg(labels.size()).arg(path));
+}
+
+bool BarcodeStickerWindow::run_sticker_job(QPrinter &printer,
+                                           const std::vector<StickerLabel> &labels)
+{
+    return sticker_sheet::run_job(
+        printer, labels,
+        [this](QPainter &painter, QPrinter &on, const std::vector<StickerLabel> &list) {
+            _draw_labels(painter, on, list);
+        });
 }
 
 void BarcodeStickerWindow::print_stickers()
@@ -178,11 +184,7 @@ void BarcodeStickerWindow::print_stickers()
         return;
     }
     printer->setDocName(job_name_);
-    const bool started = sticker_sheet::run_job(
-        *printer, labels,
-        [this](QPainter &painter, QPrinter &on, const std::vector<StickerLabel> &list) {
-            _draw_labels(painter, on, list);
-        });
+    const bool started = run_sticker_job(*printer, labels);
     if (!started) {
         prompter().critical(this, u"Error"_s, u"Could not start the print job."_s);
         return;

@@ -45,6 +45,9 @@ public:
     void set_print_job_name(const QString &name) { job_name_ = name; }
 
 private:
+    // Paints the labels on the printer as one job; false when painting could not start.
+    bool run_sticker_job(QPrinter &printer, const std::vector<sticker_sheet::StickerLabel> &labels);
+
     bool can_manage_ = false;
     QString job_name_ = QStringLiteral("Barcode Stickers");
     QTableView *table_ = nullptr;
