@@ -53,13 +53,18 @@ void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> 
 
 } // namespace
 
-void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit)
+void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit,
+                            ProductOrder order)
 {
     auto s = get_session();
-    RawQuery q(s, "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
-                  "p.discount_percent, p.stock_qty, p.is_active "
-                  "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-                  "ORDER BY p.name, p.id");
+    RawQuery q(s, order == ProductOrder::ByName
+                      ? "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, "
+                        "p.sale_price, p.discount_percent, p.stock_qty, p.is_active "
+                        "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+                        "ORDER BY p.name, p.id"
+                      : "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, "
+                        "p.sale_price, p.discount_percent, p.stock_qty, p.is_active "
+                        "FROM products p LEFT JOIN categories c ON c.id = p.category_id");
     ProductListBytes r;
     while (q.step()) {
         r.id = q.int64(0);

@@ -59,7 +59,11 @@ struct ProductListBytes {
     double stock_qty = 0.0;
     bool is_active = false;
 };
-void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit);
+// By name then id, as for_each_product; or in the table's own order, for a list that sorts its
+// rows itself (cheaper in memory than through SQLite's sorter).
+enum class ProductOrder { ByName, AsStored };
+void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit,
+                            ProductOrder order = ProductOrder::ByName);
 // How many products there are, active or not (to size a list before it is read).
 int64_t count_products();
 

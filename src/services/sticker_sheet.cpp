@@ -1,6 +1,7 @@
 #include "services/sticker_sheet.h"
 
 #include "core/database/mapper.h"
+#include "core/database/raw_query.h"
 #include "core/database/session.h"
 #include "services/barcode_generator.h"
 
@@ -13,8 +14,6 @@
 #include <QPen>
 #include <QPrinter>
 #include <QPrinterInfo>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,37 +29,26 @@ namespace sticker_sheet
 const char *const ACTIVE_PRODUCTS_SQL =
     "SELECT id, sku, COALESCE(NULLIF(barcode, ''), sku), name, sale_price FROM products "
     "WHERE is_active = 1 ORDER BY name, id";
+static const char *const ACTIVE_PRODUCTS_AS_STORED_SQL =
+    "SELECT id, sku, COALESCE(NULLIF(barcode, ''), sku), name, sale_price FROM products "
+    "WHERE is_active = 1";
 
-void for_each_active_product(const std::function<void(const ProductBytes &)> &visit)
+void for_each_active_product(const std::function<void(const ProductBytes &)> &visit,
+                             catalogue::ProductOrder order)
 {
     auto s = get_session();
-    // Read through SQLite's own interface: the wrapper's per-column objects would cost more
-    // than the query itself.
-    sqlite3 *db = s.db().getHandle();
-    sqlite3_stmt *raw = nullptr;
-    if (const int rc = sqlite3_prepare_v2(db, ACTIVE_PRODUCTS_SQL, -1, &raw, nullptr);
-        rc != SQLITE_OK)
-        throw SQLite::Exception(db, rc);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
-    const auto bytes = [raw](int i) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
-        if (!text)
-            return std::string_view();
-        return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, i)));
-    };
+    RawQuery q(s, order == catalogue::ProductOrder::ByName ? ACTIVE_PRODUCTS_SQL
+                                                            : ACTIVE_PRODUCTS_AS_STORED_SQL);
     ProductBytes p;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        p.id = sqlite3_column_int64(raw, 0);
-        p.sku = bytes(1);
-        p.code = bytes(2);
-        p.name = bytes(3);
+    while (q.step()) {
+        p.id = q.int64(0);
+        p.sku = q.text(1);
+        p.code = q.text(2);
+        p.name = q.text(3);
         // A null price reads as 0, which is how such a price is shown.
-        p.sale_price = sqlite3_column_double(raw, 4);
+        p.sale_price = q.real(4);
         visit(p);
     }
-    if (rc != SQLITE_DONE)
-        throw SQLite::Exception(db, rc);
 }
 
 namespace

@@ -4,6 +4,8 @@
 // printed page, and the drawing of the labels on any printer (a system printer or a PDF file).
 // No dialogs here: the sticker screen asks for the counts and the path and shows the outcome.
 
+#include "services/catalogue.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -48,8 +50,10 @@ struct ProductBytes {
     std::string_view name;
     double sale_price = 0.0;
 };
-// The active products by name, in one query, handed over as they are read.
-void for_each_active_product(const std::function<void(const ProductBytes &)> &visit);
+// The active products by name then id (or as stored, for a list that sorts them itself), in
+// one query, handed over as they are read.
+void for_each_active_product(const std::function<void(const ProductBytes &)> &visit,
+                             catalogue::ProductOrder order = catalogue::ProductOrder::ByName);
 // The query it runs (for measuring it against the list).
 extern const char *const ACTIVE_PRODUCTS_SQL;
 

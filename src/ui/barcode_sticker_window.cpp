@@ -1,7 +1,6 @@
 #include "ui/barcode_sticker_window.h"
 
 #include "core/currency.h"
-#include "core/number_chars.h"
 #include "core/permissions.h"
 #include "services/catalogue.h"
 #include "services/store_settings.h"
@@ -87,25 +86,23 @@ BarcodeStickerWindow::BarcodeStickerWindow(const User &user, QWidget *parent)
 
 void BarcodeStickerWindow::load_products()
 {
-    // The symbol is read once per load: fmt_money would read it for every row. The price texts
-    // are fmt_money's.
+    // The symbol is read once per load: fmt_money would read it for every row. The prices are
+    // kept as numbers and shown as fmt_money shows them. The rows are read as stored and put
+    // in name order in memory, which costs less than the database's sorter.
     const QString symbol = get_currency_symbol();
     RecordRows rows = model_->reusable_rows();
     // Room for every product, active or not: SQLite counts a whole table without reading its
     // rows, which counting the active ones would.
     rows.reserve(catalogue::count_products(), 64);
-    QString price;
     sticker_sheet::for_each_active_product([&](const sticker_sheet::ProductBytes &p) {
-        const NumberChars amount = amount_chars(p.sale_price);
-        price.clear();
-        price.append(symbol).append(amount.view());
         rows.add_row(p.id);
         rows.add_utf8(p.sku);
         rows.add_utf8(p.name);
         rows.add_utf8(p.code);
-        rows.add(price);
-        rows.add(u"0");
-    });
+        rows.add_amount(p.sale_price, symbol);
+        rows.add_utf8("0");
+    }, catalogue::ProductOrder::AsStored);
+    rows.sort_by_text(NAME_COLUMN);
     model_->set_rows(std::move(rows));
 }
 

@@ -3,13 +3,11 @@
 #include "core/currency.h"
 #include "core/database/session.h"
 #include "core/formatting.h"
-#include "core/number_chars.h"
 #include "core/permissions.h"
 #include "services/bulk_import.h"
 #include "services/catalogue.h"
 #include "ui/bulk_import_dialog.h"
 #include "ui/action.h"
-#include "ui/cell_text.h"
 #include "ui/product_dialog.h"
 #include "ui/prompter.h"
 #include "ui/record_table_model.h"
@@ -29,6 +27,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The products table's Name column: it stretches, and the rows are in its order.
+constexpr int PRODUCT_NAME_COLUMN = 2;
 
 const QString MISSING_DATA_TITLE = u"Missing Data"_s;
 const QString MISSING_DATA_TEXT = u"SKU and Name are required."_s;
@@ -99,7 +100,7 @@ QWidget *InventoryWindow::build_products_tab()
                                             u"Active"_s},
                                            this);
     products_table_ = make_record_view(products_model_);
-    stretch_columns(products_table_, {2});
+    stretch_columns(products_table_, {PRODUCT_NAME_COLUMN});
     widen_column_for(products_table_, 1, BARCODE_SAMPLE); // Barcode
     layout->addWidget(products_table_);
     load_products();
@@ -112,21 +113,22 @@ void InventoryWindow::load_products()
     const QString symbol = get_currency_symbol();
     RecordRows rows = products_model_->reusable_rows();
     rows.reserve(catalogue::count_products(), 80);
-    // The database's bytes and the formatted numbers go straight into the rows' texts, with the
-    // same texts as fmt_money and fmt_general give: nothing is built per row.
-    CellText cell;
+    // The database's bytes and numbers go into the rows as they are; the view makes the texts
+    // of the cells it shows, the same texts as fmt_money and fmt_general give. The rows are read
+    // as stored and put in name order in memory, which costs less than the database's sorter.
     catalogue::for_each_product_bytes([&](const catalogue::ProductListBytes &p) {
-        rows.add_row(p.id);
-        rows.add(cell.utf8(p.sku));
-        rows.add(cell.utf8(p.barcode));
-        rows.add(cell.utf8(p.name));
-        rows.add(cell.utf8(p.category_name));
-        rows.add({symbol, cell.number(amount_chars(p.cost_price))});
-        rows.add({symbol, cell.number(amount_chars(p.sale_price))});
-        rows.add(cell.number(general_chars(p.discount_percent)));
-        rows.add(cell.number(general_chars(p.stock_qty)));
-        rows.add(p.is_active ? u"Yes" : u"No");
-    });
+        rows.add_row(p.id)
+            .add_utf8(p.sku)
+            .add_utf8(p.barcode)
+            .add_utf8(p.name)
+            .add_utf8(p.category_name)
+            .add_amount(p.cost_price, symbol)
+            .add_amount(p.sale_price, symbol)
+            .add_general(p.discount_percent)
+            .add_general(p.stock_qty)
+            .add_utf8(p.is_active ? "Yes" : "No");
+    }, catalogue::ProductOrder::AsStored);
+    rows.sort_by_text(PRODUCT_NAME_COLUMN);
     reload_keeping_place(products_table_, products_model_, std::move(rows));
 }
 

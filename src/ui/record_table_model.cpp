@@ -1,5 +1,7 @@
 #include "ui/record_table_model.h"
 
+#include "core/number_chars.h"
+
 #include <QAbstractItemView>
 #include <QColor>
 #include <QFontMetrics>
@@ -7,6 +9,8 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 RecordRows::RecordRows(int columns) : columns_(columns < 0 ? 0 : columns) {}
@@ -15,32 +19,39 @@ void RecordRows::empty_keeping_room()
 {
     ids_.clear();
     ends_.clear();
-    text_.resize(0); // keeps the allocation, unlike clear()
+    kinds_.clear();
+    order_.clear();
+    bytes_.clear(); // keeps the allocation
 }
 
 void RecordRows::reserve(qsizetype rows, qsizetype chars_per_row)
 {
+    const auto cells = static_cast<std::size_t>(rows * columns_);
     ids_.reserve(static_cast<std::size_t>(rows));
-    ends_.reserve(static_cast<std::size_t>(rows * columns_));
-    text_.reserve(rows * chars_per_row);
+    ends_.reserve(cells);
+    kinds_.reserve(cells);
+    bytes_.reserve(static_cast<std::size_t>(rows * chars_per_row));
 }
 
 void RecordRows::pad_current_row()
 {
     while (ends_.size() < ids_.size() * static_cast<std::size_t>(columns_))
-        ends_.push_back(text_.size());
+        end_cell(Cell::Text);
+}
+
+void RecordRows::end_cell(Cell kind)
+{
+    ends_.push_back(bytes_.size());
+    kinds_.push_back(kind);
 }
 
 RecordRows &RecordRows::add_row(int64_t id)
 {
     pad_current_row();
+    if (!order_.empty())
+        order_.push_back(static_cast<uint32_t>(ids_.size()));
     ids_.push_back(id);
     return *this;
-}
-
-RecordRows &RecordRows::add(QStringView text)
-{
-    return add({text});
 }
 
 void RecordRows::check_cell_room() const
@@ -51,26 +62,160 @@ void RecordRows::check_cell_room() const
         throw std::logic_error("RecordRows::add: more cells than columns");
 }
 
+void RecordRows::append_text(QStringView text)
+{
+    // Plain ASCII, the usual case, is narrowed as it stands.
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + static_cast<std::size_t>(text.size()));
+    char *out = bytes_.data() + at;
+    for (const QChar ch : text) {
+        if (ch.unicode() >= 0x80) {
+            bytes_.resize(at);
+            const QByteArray utf8 = text.toUtf8();
+            bytes_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            return;
+        }
+        *out++ = static_cast<char>(ch.unicode());
+    }
+}
+
+RecordRows &RecordRows::add(QStringView text)
+{
+    return add({text});
+}
+
 RecordRows &RecordRows::add(std::initializer_list<QStringView> parts)
 {
     check_cell_room();
     for (QStringView part : parts)
-        text_.append(part);
-    ends_.push_back(text_.size());
+        append_text(part);
+    end_cell(Cell::Text);
     return *this;
 }
 
-RecordRows &RecordRows::add_utf8(std::string_view bytes)
+RecordRows &RecordRows::add_utf8(std::optional<std::string_view> bytes)
 {
     check_cell_room();
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-        text_.append(QLatin1StringView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    else
-        text_.append(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    ends_.push_back(text_.size());
+    if (bytes)
+        bytes_.append(*bytes);
+    end_cell(Cell::Text);
     return *this;
+}
+
+namespace {
+void append_value(std::string &bytes, double value)
+{
+    char raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    bytes.append(raw, sizeof raw);
+}
+
+double value_before(const std::string &bytes, std::size_t end)
+{
+    double value = 0;
+    std::memcpy(&value, bytes.data() + end - sizeof value, sizeof value);
+    return value;
+}
+
+QString from_utf8(const std::string &bytes, std::size_t start, std::size_t end)
+{
+    return QString::fromUtf8(bytes.data() + start, static_cast<qsizetype>(end - start));
+}
+} // namespace
+
+RecordRows &RecordRows::add_amount(double value, QStringView prefix)
+{
+    check_cell_room();
+    if (prefix != prefix_) {
+        prefix_ = prefix.toString();
+        prefix_bytes_ = prefix_.toStdString();
+    }
+    bytes_.append(prefix_bytes_);
+    append_value(bytes_, value);
+    end_cell(Cell::Amount);
+    return *this;
+}
+
+RecordRows &RecordRows::add_general(double value)
+{
+    check_cell_room();
+    append_value(bytes_, value);
+    end_cell(Cell::General);
+    return *this;
+}
+
+std::string_view RecordRows::bytes(std::size_t stored_cell) const
+{
+    const std::size_t start = stored_cell == 0 ? 0 : ends_[stored_cell - 1];
+    return std::string_view(bytes_.data() + start, ends_[stored_cell] - start);
+}
+
+void RecordRows::sort_by_text(int column)
+{
+    if (column < 0 || column >= columns_)
+        return;
+    pad_current_row();
+    if (ids_.size() > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("RecordRows::sort_by_text: too many rows");
+    // Each row's first sixteen bytes as two big-endian numbers (zero-padded) decide most
+    // comparisons without touching the texts: numbers that differ order the rows as their
+    // bytes do, and equal ones fall back to the whole texts.
+    struct Key {
+        uint64_t head[2];
+        uint32_t row;
+    };
+    const auto cell_of = [&](std::size_t row) {
+        return bytes(row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column));
+    };
+    std::vector<Key> keys(ids_.size());
+    for (std::size_t r = 0; r < ids_.size(); ++r) {
+        const std::string_view text = cell_of(r);
+        Key &key = keys[r];
+        for (std::size_t half = 0; half < 2; ++half) {
+            uint64_t head = 0;
+            for (std::size_t i = half * 8; i < half * 8 + 8; ++i)
+                head = (head << 8) |
+                       (i < text.size() ? static_cast<unsigned char>(text[i]) : uint64_t{0});
+            key.head[half] = head;
+        }
+        key.row = static_cast<uint32_t>(r);
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        // string_view compares bytes as unsigned chars, then the shorter first: BINARY.
+        const int by_text = cell_of(a.row).compare(cell_of(b.row));
+        if (by_text != 0)
+            return by_text < 0;
+        return ids_[a.row] != ids_[b.row] ? ids_[a.row] < ids_[b.row] : a.row < b.row;
+    });
+    order_.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order_[i] = keys[i].row;
+}
+
+QString RecordRows::text(std::size_t cell) const
+{
+    if (!order_.empty()) {
+        const auto columns = static_cast<std::size_t>(columns_);
+        cell = stored_row(cell / columns) * columns + cell % columns;
+    }
+    const std::size_t start = cell == 0 ? 0 : ends_[cell - 1];
+    const std::size_t end = ends_[cell];
+    switch (kinds_[cell]) {
+    case Cell::Amount: {
+        QString text = from_utf8(bytes_, start, end - sizeof(double));
+        text.append(amount_chars(value_before(bytes_, end)).view());
+        return text;
+    }
+    case Cell::General:
+        return QString(general_chars(value_before(bytes_, end)).view());
+    case Cell::Text:
+        break;
+    }
+    return from_utf8(bytes_, start, end);
 }
 
 RecordTableModel::RecordTableModel(QStringList headers, QObject *parent)
@@ -135,7 +280,7 @@ int64_t RecordTableModel::record_id(int row) const
 {
     if (row < 0 || row >= rowCount())
         return 0;
-    return rows_.ids_[static_cast<std::size_t>(row)];
+    return rows_.ids_[rows_.stored_row(static_cast<std::size_t>(row))];
 }
 
 void RecordTableModel::set_number_column(int column, int min, int max)
@@ -202,11 +347,7 @@ QString RecordTableModel::text(int row, int column) const
     if (!edited_.empty())
         if (const auto it = edited_.find(cell_key(row, column)); it != edited_.end())
             return QString::number(it->second);
-    const std::size_t cell =
-        static_cast<std::size_t>(row) * static_cast<std::size_t>(rows_.columns_) +
-        static_cast<std::size_t>(column);
-    const qsizetype start = cell == 0 ? 0 : rows_.ends_[cell - 1];
-    return rows_.text_.mid(start, rows_.ends_[cell] - start);
+    return rows_.text(cell_key(row, column));
 }
 
 int RecordTableModel::rowCount(const QModelIndex &parent) const

@@ -12,9 +12,10 @@
 //   3. Actions act on the record of the view's current row: `current_record_id(*table)` gives
 //      its id, or nullopt when no row is current (the action then does nothing).
 //
-// Each row's record id is item data under RECORD_ID_ROLE (1000) on its first cell. Texts are
-// kept packed in one string, so 100,000 rows cost no allocation per cell; a cell's text is cut
-// out only when the view asks for it.
+// Each row's record id is item data under RECORD_ID_ROLE (1000) on its first cell. Cells are
+// kept packed in one buffer of UTF-8 bytes, so 100,000 rows cost no allocation per cell, and
+// amounts and quantities are kept as numbers: a cell's text is made only when the view (or an
+// export) asks for it, so a load formats no number and widens no text.
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -24,6 +25,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,24 +51,52 @@ public:
     RecordRows &add(QStringView text);
     // The same for a cell made of several parts ({symbol, amount}), without joining them first.
     RecordRows &add(std::initializer_list<QStringView> parts);
-    // The same for UTF-8 bytes as the database hands them over; plain ASCII, the usual case, is
-    // widened without a decoder.
-    RecordRows &add_utf8(std::string_view bytes);
+    // The same for UTF-8 bytes as the database hands them over, kept as they are; a database
+    // NULL (no value) is an empty cell.
+    RecordRows &add_utf8(std::optional<std::string_view> bytes);
+    // An amount shown as fmt_amount shows it ("2,345.50") after a prefix, the currency symbol
+    // for money; the text is made when the cell is shown.
+    RecordRows &add_amount(double value, QStringView prefix = {});
+    // A number shown as fmt_general shows it ("1.5", "1e+06"), made when the cell is shown.
+    RecordRows &add_general(double value);
+
+    // Puts the rows in the order of this column's text compared byte by byte, as SQLite's
+    // BINARY collation orders UTF-8 text, and rows of equal text by record id: the order of
+    // "ORDER BY name, id", made in memory, where a 100,000-row list sorts several times faster
+    // than through the database's sorter. Rows added later follow in the order added.
+    void sort_by_text(int column);
 
     int columns() const { return columns_; }
     qsizetype size() const { return static_cast<qsizetype>(ids_.size()); }
 
 private:
     friend class RecordTableModel;
+    enum class Cell : unsigned char {
+        Text,    // UTF-8 bytes
+        Amount,  // the prefix's UTF-8 bytes, then the value's 8 bytes
+        General, // the value's 8 bytes
+    };
     void pad_current_row();
     void check_cell_room() const;
+    void end_cell(Cell kind);
+    void append_text(QStringView text);
     // Empties the buffer and keeps its room for the next fill.
     void empty_keeping_room();
+    // The text of a cell, counted row by row from the first as the rows are shown.
+    QString text(std::size_t cell) const;
+    // The row as added that is shown at this place.
+    std::size_t stored_row(std::size_t row) const { return order_.empty() ? row : order_[row]; }
+    std::string_view bytes(std::size_t stored_cell) const;
 
     int columns_;
     std::vector<int64_t> ids_;
-    QString text_;                // every cell's text, back to back
-    std::vector<qsizetype> ends_; // end offset in text_ of each cell, row by row
+    std::string bytes_;             // every cell's bytes, back to back
+    std::vector<std::size_t> ends_; // end offset in bytes_ of each cell, row by row
+    std::vector<Cell> kinds_;       // what each cell holds
+    std::vector<uint32_t> order_;   // after a sort: the stored row shown at each place
+    // The last amount prefix and its UTF-8 bytes, so a column of amounts encodes it once.
+    QString prefix_;
+    std::string prefix_bytes_;
 };
 
 class RecordTableModel final : public QAbstractTableModel

@@ -5,10 +5,8 @@
 
 #include "core/currency.h"
 #include "core/formatting.h"
-#include "core/number_chars.h"
 #include "services/reports.h"
 #include "ui/action.h"
-#include "ui/cell_text.h"
 #include "ui/record_table_model.h"
 
 #include <QDateEdit>
@@ -49,20 +47,19 @@ void ReportsWindow::run_daily_sales()
     const reports::Range range = range_of_fields(page.from, page.to);
     RecordRows rows = page.model->reusable_rows();
     rows.reserve(reports::count_sales_stamped(range), 80);
-    // A year can hold a million sales: each goes from the database's bytes straight into the
-    // table's texts, formatted as fmt_amount formats, with no string built per cell.
-    CellText cell;
+    // A year can hold a million sales: each goes from the database's bytes and numbers straight
+    // into the table, which formats only the cells shown, as fmt_amount formats.
     int64_t count = 0;
     double subtotal = 0, tax = 0, discount = 0, total = 0;
     reports::for_each_daily_sale(range, [&](const reports::DailySaleBytes &s) {
         rows.add_row(s.id);
-        rows.add(cell.utf8(s.invoice_no));
-        rows.add(cell.utf8(s.cashier));
+        rows.add_utf8(s.invoice_no);
+        rows.add_utf8(s.cashier);
         // Shown as stored, to the minute.
-        rows.add(cell.utf8(s.created_at.substr(0, 16)));
-        rows.add({symbol, cell.number(amount_chars(s.subtotal))});
-        rows.add({symbol, cell.number(amount_chars(s.tax))});
-        rows.add({symbol, cell.number(amount_chars(s.grand_total))});
+        rows.add_utf8(s.created_at.substr(0, 16));
+        rows.add_amount(s.subtotal, symbol);
+        rows.add_amount(s.tax, symbol);
+        rows.add_amount(s.grand_total, symbol);
         ++count;
         subtotal += s.subtotal;
         tax += s.tax;

@@ -3,6 +3,7 @@
 
 #include "core/app_paths.h"
 #include "ui/inventory_window.h"
+#include "ui/record_table_model.h"
 #include "ui/screen_entries.h"
 
 #include <QDir>
@@ -428,6 +429,36 @@ TEST_F(InventoryProductsTest, ProductsTableListsEveryProductByName)
                            u"0.0001"_s, u"Yes"_s}));
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+}
+
+// The list is read as stored and sorted in memory: its order must stay the database's own
+// "ORDER BY name, id", with names added out of order, repeated, and alike for many bytes.
+TEST_F(InventoryProductsTest, ProductsTableKeepsTheDatabasesNameOrder)
+{
+    const QStringList names = {u"Widget Large Blue 2"_s, u"widget"_s, u"Widget Large Blue 10"_s,
+                               u"Widget Large Blue 2"_s, u"\u00c4pfel"_s, u"Apfel"_s,
+                               u"Widget Large Blue"_s, u"Widget Large Blue 2 "_s, u"Widget"_s,
+                               u"Zubeh\u00f6r"_s, u"Widget Large Blue 2"_s};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        insert_product(u"S-%1"_s.arg(i), names[i]);
+    auto w = open({u"inventory.view"_s});
+
+    std::vector<int64_t> expected;
+    {
+        auto s = get_session();
+        auto st = s.prepare("SELECT id FROM products ORDER BY name, id");
+        while (st.executeStep())
+            expected.push_back(st.getColumn(0).getInt64());
+    }
+    auto *model = qobject_cast<RecordTableModel *>(w->products_table()->model());
+    ASSERT_NE(model, nullptr);
+    std::vector<int64_t> shown;
+    for (int r = 0; r < model->rowCount(); ++r)
+        shown.push_back(model->record_id(r));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(column(w->products_table(), 2).first(4),
+              (QStringList{u"Apfel"_s, u"Widget"_s, u"Widget Large Blue"_s,
+                           u"Widget Large Blue 10"_s}));
 }
 
 TEST_F(InventoryProductsTest, ButtonsFollowThePermissions)

@@ -1,11 +1,19 @@
 #include "ui/record_table_model.h"
 
+#include "core/formatting.h"
+
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -188,4 +196,114 @@ TEST(RecordTableModel, ColumnsWidenForASampleAndNeverNarrow)
     widen_column_for(view, 1, BARCODE_SAMPLE);
     EXPECT_EQ(view->columnWidth(1), 900);
     delete view;
+}
+
+// Amounts and numbers are kept as numbers and formatted when shown: each reads exactly as
+// fmt_amount (after its own prefix) and fmt_general write it, beside text cells of any kind.
+TEST(RecordTableModel, NumberCellsReadAsTheirFormattedTexts)
+{
+    const std::vector<double> values = {0.0,
+                                        -0.0,
+                                        0.125, // a tie: rounds as printf rounds the exact double
+                                        0.005,
+                                        2345.5,
+                                        -1234567.891,
+                                        1e-5,
+                                        1e6,
+                                        1e21,
+                                        std::numeric_limits<double>::infinity(),
+                                        std::nan("")};
+    // The prefix changes from cell to cell, and can be empty or beyond ASCII.
+    const std::vector<QString> prefixes = {u"$"_s, u"\u20ac "_s, QString(), u"Rs. "_s};
+    RecordTableModel model({u"Name"_s, u"Amount"_s, u"Number"_s});
+    RecordRows rows(3);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        rows.add_row(static_cast<int64_t>(i))
+            .add_utf8("\xc3\x84")
+            .add_amount(values[i], prefixes[i % prefixes.size()])
+            .add_general(values[i]);
+    model.set_rows(std::move(rows));
+    ASSERT_EQ(model.rowCount(), static_cast<int>(values.size()));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const double v = values[static_cast<std::size_t>(r)];
+        EXPECT_EQ(model.text(r, 0), u"\u00c4"_s);
+        EXPECT_EQ(model.index(r, 1).data().toString(),
+                  prefixes[static_cast<std::size_t>(r) % prefixes.size()] + fmt_amount(v))
+            << v;
+        EXPECT_EQ(model.text(r, 2), fmt_general(v)) << v;
+    }
+    EXPECT_EQ(model.text(1, 1), u"\u20ac -0.00"_s);
+    EXPECT_EQ(model.text(2, 1), u"0.12"_s);
+    EXPECT_EQ(model.text(4, 1), u"$2,345.50"_s);
+    EXPECT_EQ(model.text(7, 2), u"1e+06"_s);
+}
+
+// Sorting by a column's text gives SQLite's own "ORDER BY name, id" (BINARY collation): bytes
+// compared unsigned, a prefix first, equal names by id, also where names agree beyond the
+// first 8 or 16 bytes that the sort compares as numbers.
+TEST(RecordTableModel, SortByTextMatchesTheDatabasesOrder)
+{
+    const std::vector<std::pair<int64_t, std::string>> rows = {
+        {9, "b"},
+        {8, "B"},
+        {7, "a"},
+        {6, "ab"},
+        {5, "a"},
+        {4, ""},
+        {3, "\xc3\x84pfel"},
+        {2, "Apfel"},
+        {30, "Product 000123 large"},
+        {31, "Product 000123 large"},
+        {1, "Product 000123 larg"},
+        {12, "Product 000123 largE"},
+        {13, "Product 0001"},
+        {14, "Product 00012"},
+        {15, "Product 0001\x7f"},
+        {16, "z\xc3\xa9"},
+        {17, "zz"},
+        {18, "0"},
+        {19, " a"},
+        {20, "\xf0\x9f\x8d\x8e Apple"},
+        {21, "Product 000123 large"},
+        {22, "Product "},
+        {23, "Product"},
+    };
+    SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(150) NOT NULL)");
+    SQLite::Statement insert(db, "INSERT INTO t (id, name) VALUES (?, ?)");
+    RecordRows sorted(2);
+    for (const auto &[id, name] : rows) {
+        insert.bind(1, static_cast<int64_t>(id));
+        insert.bind(2, name);
+        insert.exec();
+        insert.reset();
+        sorted.add_row(id).add_utf8("x").add_utf8(name);
+    }
+    sorted.sort_by_text(1);
+    // A row added after the sort follows the sorted ones.
+    sorted.add_row(99).add_utf8("last").add_utf8("0");
+
+    RecordTableModel model({u"Other"_s, u"Name"_s});
+    model.set_rows(std::move(sorted));
+    SQLite::Statement expected(db, "SELECT id, name FROM t ORDER BY name, id");
+    int row = 0;
+    while (expected.executeStep()) {
+        ASSERT_LT(row, model.rowCount());
+        EXPECT_EQ(model.record_id(row), expected.getColumn(0).getInt64()) << row;
+        EXPECT_EQ(model.text(row, 1), QString::fromStdString(expected.getColumn(1).getString()));
+        EXPECT_EQ(model.index(row, 0).data(RecordTableModel::RECORD_ID_ROLE).toLongLong(),
+                  model.record_id(row));
+        ++row;
+    }
+    ASSERT_EQ(model.rowCount(), row + 1);
+    EXPECT_EQ(model.record_id(row), 99);
+    EXPECT_EQ(model.text(row, 0), u"last"_s);
+
+    // The order belongs to the rows: a reused buffer starts in the order of its own adds.
+    RecordRows again = model.reusable_rows();
+    again.add_row(2).add_utf8("b").add_utf8("b");
+    again.add_row(1).add_utf8("a").add_utf8("a");
+    model.set_rows(std::move(again));
+    EXPECT_EQ(model.record_id(0), 2);
+    EXPECT_EQ(model.text(1, 1), u"a"_s);
 }
