@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QMap>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -128,7 +129,11 @@ int main(int argc, char **argv)
         }
     }
 
-    const int w[] = {62, 10, 10, 9, 8, 7};
+    // The measure column is as wide as its longest name, so every row lines up.
+    int measure_width = 20;
+    for (const Row &r : ROWS)
+        measure_width = std::max(measure_width, int(QString::fromUtf8(r.measure).size()) + 1);
+    const int w[] = {measure_width, 10, 10, 9, 8, 7};
     const QString head[] = {u"measure (CPU time)"_s, u"program"_s, u"raw"_s,
                             u"ratio"_s,   u"goal"_s,    u"holds"_s};
     QString line;
