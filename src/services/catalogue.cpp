@@ -4,6 +4,9 @@
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
 
+#include <string>
+#include <unordered_map>
+
 using namespace Qt::StringLiterals;
 
 namespace catalogue {
@@ -57,21 +60,30 @@ void for_each_product_bytes(const std::function<void(const ProductListBytes &)> 
                             ProductOrder order)
 {
     auto s = get_session();
+    // The few categories are read once and named from memory: cheaper than joining each of
+    // 100,000 rows. A product whose category is gone has none, as with a left join.
+    std::unordered_map<int64_t, std::string> categories;
+    {
+        RawQuery c(s, "SELECT id, name FROM categories WHERE name IS NOT NULL");
+        while (c.step())
+            categories.emplace(c.int64(0), std::string(c.text(1)));
+    }
     RawQuery q(s, order == ProductOrder::ByName
-                      ? "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, "
-                        "p.sale_price, p.discount_percent, p.stock_qty, p.is_active "
-                        "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-                        "ORDER BY p.name, p.id"
-                      : "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, "
-                        "p.sale_price, p.discount_percent, p.stock_qty, p.is_active "
-                        "FROM products p LEFT JOIN categories c ON c.id = p.category_id");
+                      ? "SELECT id, sku, barcode, name, category_id, cost_price, sale_price, "
+                        "discount_percent, stock_qty, is_active FROM products ORDER BY name, id"
+                      : "SELECT id, sku, barcode, name, category_id, cost_price, sale_price, "
+                        "discount_percent, stock_qty, is_active FROM products");
     ProductListBytes r;
     while (q.step()) {
         r.id = q.int64(0);
         r.sku = q.text(1);
         r.barcode = q.bytes(2);
         r.name = q.text(3);
-        r.category_name = q.bytes(4);
+        r.category_name = std::nullopt;
+        // NULL reads as 0, so only a 0 needs a second look.
+        if (const int64_t category = q.int64(4); category != 0 || !q.is_null(4))
+            if (const auto it = categories.find(category); it != categories.end())
+                r.category_name = it->second;
         // A null number reads as 0, which is how such a value is shown.
         r.cost_price = q.real(5);
         r.sale_price = q.real(6);

@@ -18,8 +18,7 @@ RecordRows::RecordRows(int columns) : columns_(columns < 0 ? 0 : columns) {}
 void RecordRows::empty_keeping_room()
 {
     ids_.clear();
-    ends_.clear();
-    kinds_.clear();
+    cells_.clear();
     order_.clear();
     bytes_.clear(); // keeps the allocation
 }
@@ -28,21 +27,19 @@ void RecordRows::reserve(qsizetype rows, qsizetype chars_per_row)
 {
     const auto cells = static_cast<std::size_t>(rows * columns_);
     ids_.reserve(static_cast<std::size_t>(rows));
-    ends_.reserve(cells);
-    kinds_.reserve(cells);
+    cells_.reserve(cells);
     bytes_.reserve(static_cast<std::size_t>(rows * chars_per_row));
 }
 
 void RecordRows::pad_current_row()
 {
-    while (ends_.size() < ids_.size() * static_cast<std::size_t>(columns_))
+    while (cells_.size() < ids_.size() * static_cast<std::size_t>(columns_))
         end_cell(Cell::Text);
 }
 
 void RecordRows::end_cell(Cell kind)
 {
-    ends_.push_back(bytes_.size());
-    kinds_.push_back(kind);
+    cells_.push_back(bytes_.size() << 2 | static_cast<std::size_t>(kind));
 }
 
 RecordRows &RecordRows::add_row(int64_t id)
@@ -58,7 +55,7 @@ void RecordRows::check_cell_room() const
 {
     if (ids_.empty())
         throw std::logic_error("RecordRows::add: no row was started");
-    if (ends_.size() >= ids_.size() * static_cast<std::size_t>(columns_))
+    if (cells_.size() >= ids_.size() * static_cast<std::size_t>(columns_))
         throw std::logic_error("RecordRows::add: more cells than columns");
 }
 
@@ -146,8 +143,8 @@ RecordRows &RecordRows::add_general(double value)
 
 std::string_view RecordRows::bytes(std::size_t stored_cell) const
 {
-    const std::size_t start = stored_cell == 0 ? 0 : ends_[stored_cell - 1];
-    return std::string_view(bytes_.data() + start, ends_[stored_cell] - start);
+    const std::size_t start = stored_cell == 0 ? 0 : end_of(stored_cell - 1);
+    return std::string_view(bytes_.data() + start, end_of(stored_cell) - start);
 }
 
 void RecordRows::sort_by_text(int column)
@@ -202,9 +199,9 @@ QString RecordRows::text(std::size_t cell) const
         const auto columns = static_cast<std::size_t>(columns_);
         cell = stored_row(cell / columns) * columns + cell % columns;
     }
-    const std::size_t start = cell == 0 ? 0 : ends_[cell - 1];
-    const std::size_t end = ends_[cell];
-    switch (kinds_[cell]) {
+    const std::size_t start = cell == 0 ? 0 : end_of(cell - 1);
+    const std::size_t end = end_of(cell);
+    switch (kind_of(cell)) {
     case Cell::Amount: {
         QString text = from_utf8(bytes_, start, end - sizeof(double));
         text.append(amount_chars(value_before(bytes_, end)).view());

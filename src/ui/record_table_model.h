@@ -82,6 +82,8 @@ private:
     void append_text(QStringView text);
     // Empties the buffer and keeps its room for the next fill.
     void empty_keeping_room();
+    std::size_t end_of(std::size_t stored_cell) const { return cells_[stored_cell] >> 2; }
+    Cell kind_of(std::size_t stored_cell) const { return Cell(cells_[stored_cell] & 3); }
     // The text of a cell, counted row by row from the first as the rows are shown.
     QString text(std::size_t cell) const;
     // The row as added that is shown at this place.
@@ -91,8 +93,8 @@ private:
     int columns_;
     std::vector<int64_t> ids_;
     std::string bytes_;             // every cell's bytes, back to back
-    std::vector<std::size_t> ends_; // end offset in bytes_ of each cell, row by row
-    std::vector<Cell> kinds_;       // what each cell holds
+    // Each cell, row by row: its end offset in bytes_ times 4, plus what it holds (Cell).
+    std::vector<std::size_t> cells_;
     std::vector<uint32_t> order_;   // after a sort: the stored row shown at each place
     // The last amount prefix and its UTF-8 bytes, so a column of amounts encodes it once.
     QString prefix_;

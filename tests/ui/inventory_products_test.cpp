@@ -439,8 +439,24 @@ TEST_F(InventoryProductsTest, ProductsTableKeepsTheDatabasesNameOrder)
                                u"Widget Large Blue 2"_s, u"\u00c4pfel"_s, u"Apfel"_s,
                                u"Widget Large Blue"_s, u"Widget Large Blue 2 "_s, u"Widget"_s,
                                u"Zubeh\u00f6r"_s, u"Widget Large Blue 2"_s};
-    for (qsizetype i = 0; i < names.size(); ++i)
-        insert_product(u"S-%1"_s.arg(i), names[i]);
+    // Categories are named from memory: a gone category leaves its products with none, as a
+    // left join would.
+    const auto kept = insert_row(Category{0, u"Tools & <Hardware>"_s});
+    const auto gone = insert_row(Category{0, u"Gone"_s});
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        Product p;
+        if (i % 3 == 0)
+            p.category_id = kept.id;
+        else if (i % 3 == 1)
+            p.category_id = gone.id;
+        insert_product(u"S-%1"_s.arg(i), names[i], p);
+    }
+    {
+        auto s = get_session();
+        s.exec("DELETE FROM categories WHERE id = " + std::to_string(gone.id));
+        s.commit();
+    }
+    ASSERT_EQ(count("SELECT COUNT(*) FROM categories"), 1);
     auto w = open({u"inventory.view"_s});
 
     std::vector<int64_t> expected;
@@ -456,6 +472,10 @@ TEST_F(InventoryProductsTest, ProductsTableKeepsTheDatabasesNameOrder)
     for (int r = 0; r < model->rowCount(); ++r)
         shown.push_back(model->record_id(r));
     EXPECT_EQ(shown, expected);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const int i = model->text(r, 0).mid(2).toInt();
+        EXPECT_EQ(model->text(r, 3), i % 3 == 0 ? u"Tools & <Hardware>"_s : QString()) << i;
+    }
     EXPECT_EQ(column(w->products_table(), 2).first(4),
               (QStringList{u"Apfel"_s, u"Widget"_s, u"Widget Large Blue"_s,
                            u"Widget Large Blue 10"_s}));
