@@ -88,6 +88,45 @@ QString resolve_target(const QString &source_folder, QString target)
 }
 
 // "xl/_rels/workbook.xml.rels" for "xl/workbook.xml".
+// Text as Excel stores it, with the characters XML cannot carry (a carriage return, other
+// control characters) written as _xHHHH_, and a literal "_x" that would read as one written
+// with its underscore escaped (_x005F_). Decoded left to right, each escape once.
+QString decode_escapes(const QString &text)
+{
+    if (!text.contains(u"_x"))
+        return text;
+    const auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return int(u - u'0');
+        if (u >= u'a' && u <= u'f')
+            return int(u - u'a' + 10);
+        if (u >= u'A' && u <= u'F')
+            return int(u - u'A' + 10);
+        return -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (i + 7 <= text.size() && text[i] == u'_' && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            int code = 0;
+            bool ok = true;
+            for (qsizetype k = i + 2; k < i + 6 && ok; ++k) {
+                const int digit = hex(text[k]);
+                ok = digit >= 0;
+                code = code * 16 + digit;
+            }
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 7;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 QString rels_part_of(const QString &part)
 {
     const QString folder = folder_of(part);
@@ -184,7 +223,7 @@ public:
             if (is_start(u"rPh"))
                 skip();
             else if (is_start(u"t"))
-                out += text();
+                out += decode_escapes(text());
         }
         return out;
     }
@@ -326,7 +365,7 @@ Cell make_cell(QStringView type, const std::optional<QString> &value,
             c.text = *inline_text;
         } else if (value) {
             c.type = Cell::Type::Text;
-            c.text = *value;
+            c.text = decode_escapes(*value);
         }
         return c;
     }
@@ -347,7 +386,7 @@ Cell make_cell(QStringView type, const std::optional<QString> &value,
     } else if (type == u"str" || type == u"e" || type == u"d") {
         // Formula text results, error values ("#DIV/0!") and ISO dates read as their text.
         c.type = Cell::Type::Text;
-        c.text = *value;
+        c.text = type == u"str" ? decode_escapes(*value) : *value;
     } else {
         c = number_cell(*value);
     }

@@ -139,6 +139,25 @@ TEST_F(XlsxReader, ReadsCachedFormulaValuesInlineStringsAndImplicitPositions)
     EXPECT_EQ(sheet.last_column(), 5);
 }
 
+// Excel writes characters XML cannot hold as _xHHHH_, and a literal "_x" as _x005F_x: each
+// reads back as the character, once, in shared, inline and formula texts alike; anything that
+// only looks like an escape stays as written.
+TEST_F(XlsxReader, DecodesExcelsCharacterEscapes)
+{
+    const QString file = write_package(
+        minimal_parts(uR"(
+<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>
+<c r="D1" t="inlineStr"><is><t>Tab_x0009_here</t></is></c>
+<c r="E1" t="str"><f>"x"</f><v>_x0041__x00e9_</v></c></row>)"_s) +
+        uR"('xl/sharedStrings.xml': '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>Line 1_x000D_Line 2</t></si><si><t>file_x005F_x0041_name</t></si><si><t>_x00_ _xZZZZ_ _x004 x0041_ _X0041_ end_x</t></si></sst>',)"_s);
+    const xlsx::Sheet sheet = xlsx::read_active_sheet(file);
+    EXPECT_EQ(sheet.cell(1, 1).text, u"Line 1\rLine 2"_s);
+    EXPECT_EQ(sheet.cell(1, 2).text, u"file_x0041_name"_s);
+    EXPECT_EQ(sheet.cell(1, 3).text, u"_x00_ _xZZZZ_ _x004 x0041_ _X0041_ end_x"_s);
+    EXPECT_EQ(sheet.cell(1, 4).text, u"Tab\there"_s);
+    EXPECT_EQ(sheet.cell(1, 5).text, u"A\u00e9"_s);
+}
+
 TEST_F(XlsxReader, CellReferences)
 {
     struct Case {
