@@ -9,6 +9,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -178,15 +179,24 @@ void import_row(int row, ImportResult &result, std::vector<NameMap *> maps, Writ
     }
 }
 
+// Tells the progress that the data rows before this sheet row are done (the last sheet row
+// plus one: all of them).
+void tell(const Progress &progress, const Sheet &sheet, int row)
+{
+    if (progress)
+        progress(row - 2, std::max(sheet.last_row() - 1, 0));
+}
+
 // Runs the import's writes in one session and commits them; a save failure rolls everything
 // back and becomes the import error.
 template <class Body>
-ImportResult run_import(Body &&body)
+ImportResult run_import(const Sheet &sheet, const Progress &progress, Body &&body)
 {
     ImportResult result;
     try {
         auto session = get_session();
         body(session, result);
+        tell(progress, sheet, sheet.last_row() + 1);
         session.commit();
     } catch (const SaveFailure &f) {
         throw ImportError((u"Import failed while saving: "_s + f.error).toStdString());
@@ -212,7 +222,7 @@ bool yes_no_from_text(const QString &text)
     return t.isEmpty() || t == u"yes"_s || t == u"y"_s || t == u"true"_s || t == u"1"_s;
 }
 
-ImportResult import_products_from_excel(const QString &path)
+ImportResult import_products_from_excel(const QString &path, const Progress &progress)
 {
     const Sheet sheet = xlsx::read_active_sheet(path);
     const HeaderMap h(sheet);
@@ -229,7 +239,7 @@ ImportResult import_products_from_excel(const QString &path)
               c_tax = h[u"tax rate (%)"_s], c_discount = h[u"discount (%)"_s],
               c_reorder = h[u"reorder level"_s], c_active = h[u"active (yes/no)"_s];
 
-    return run_import([&](Session &s, ImportResult &result) {
+    return run_import(sheet, progress, [&](Session &s, ImportResult &result) {
         NameMap categories(s, "SELECT id, name FROM categories ORDER BY id");
         NameMap suppliers(s, "SELECT id, name FROM suppliers ORDER BY id");
         NameMap units(s, "SELECT id, name FROM units ORDER BY id");
@@ -261,6 +271,7 @@ ImportResult import_products_from_excel(const QString &path)
             "tax_rate = ?, discount_percent = ?, reorder_level = ?, is_active = ? WHERE id = ?");
 
         for (int row = 2; row <= sheet.last_row(); ++row) {
+            tell(progress, sheet, row);
             const RowCells r(sheet, row);
             const QString sku = r.text(c_sku);
             if (sku.isEmpty())
@@ -305,7 +316,7 @@ ImportResult import_products_from_excel(const QString &path)
     });
 }
 
-ImportResult import_suppliers_from_excel(const QString &path)
+ImportResult import_suppliers_from_excel(const QString &path, const Progress &progress)
 {
     const Sheet sheet = xlsx::read_active_sheet(path);
     const HeaderMap h(sheet);
@@ -315,13 +326,14 @@ ImportResult import_suppliers_from_excel(const QString &path)
               c_email = h[u"email"_s], c_address = h[u"address"_s],
               c_active = h[u"active (yes/no)"_s];
 
-    return run_import([&](Session &s, ImportResult &result) {
+    return run_import(sheet, progress, [&](Session &s, ImportResult &result) {
         NameMap suppliers(s, "SELECT id, name FROM suppliers ORDER BY id");
         auto insert = s.prepare("INSERT INTO suppliers (name, contact_person, phone, email, "
                                 "address, is_active) VALUES (?, ?, ?, ?, ?, ?)");
         auto update = s.prepare("UPDATE suppliers SET name = ?, contact_person = ?, phone = ?, "
                                 "email = ?, address = ?, is_active = ? WHERE id = ?");
         for (int row = 2; row <= sheet.last_row(); ++row) {
+            tell(progress, sheet, row);
             const RowCells r(sheet, row);
             const QString name = r.text(c_name);
             if (name.isEmpty())

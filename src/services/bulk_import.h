@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace bulk_import {
@@ -30,10 +31,14 @@ struct ImportResult {
     QStringList errors; // "Row {row}: ..." in sheet order
 };
 
+// Told before each data row is worked on: how many of the sheet's data rows are done, of how
+// many. The last call says all are done, just before the import is saved.
+using Progress = std::function<void(int rows_done, int rows_total)>;
+
 // Both throw ImportError for missing headers and a failed save, xlsx::XlsxError for a file that
 // is not a readable workbook.
-ImportResult import_products_from_excel(const QString &path);
-ImportResult import_suppliers_from_excel(const QString &path);
+ImportResult import_products_from_excel(const QString &path, const Progress &progress = {});
+ImportResult import_suppliers_from_excel(const QString &path, const Progress &progress = {});
 
 // The value rules, shared by both importers and exposed for tests.
 // Number: empty 0; a number its value; text parsed as a decimal number (blanks around it and

@@ -8,9 +8,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,39 @@ public:
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// A progress dialog with the rows done; it shows itself only when the import takes a while.
+// It has no Cancel: the rows are saved all together or not at all once the file is read.
+class ImportProgress {
+public:
+    explicit ImportProgress(QWidget *parent)
+        : dialog_(u"Importing rows…"_s, QString(), 0, 1, parent)
+    {
+        dialog_.setWindowTitle(u"Importing"_s);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(500);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setValue(0);
+    }
+    bulk_import::Progress callback()
+    {
+        return [this](int done, int total) {
+            // A modal progress dialog repaints on every new value: one step per percent.
+            const int step = std::max(total / 100, 1);
+            if (done != total && done % step != 0)
+                return;
+            if (dialog_.maximum() != total)
+                dialog_.setMaximum(std::max(total, 1));
+            dialog_.setLabelText(u"Importing rows: %1 of %2"_s.arg(done).arg(total));
+            dialog_.setValue(done);
+        };
+    }
+    QProgressDialog &dialog() { return dialog_; }
+
+private:
+    QProgressDialog dialog_;
 };
 
 } // namespace
@@ -99,7 +134,8 @@ void BulkImportDialog::run_import()
     bulk_import::ImportResult result;
     try {
         WaitCursor busy;
-        result = import_func_(path);
+        ImportProgress progress(this);
+        result = import_func_(path, progress.callback());
     } catch (const bulk_import::ImportError &e) {
         prompter().critical(this, u"Import Failed"_s, QString::fromUtf8(e.what()));
         return;

@@ -15,9 +15,10 @@ class QPushButton;
 class BulkImportDialog final : public QDialog {
     Q_OBJECT
 public:
-    // Reads a workbook into the database; throws bulk_import::ImportError (shown unchanged) or
-    // any other error (shown as unexpected).
-    using ImportFunc = std::function<bulk_import::ImportResult(const QString &path)>;
+    // Reads a workbook into the database, telling the progress how far it has come; throws
+    // bulk_import::ImportError (shown unchanged) or any other error (shown as unexpected).
+    using ImportFunc = std::function<bulk_import::ImportResult(
+        const QString &path, const bulk_import::Progress &progress)>;
     // Writes the template workbook, replacing an existing file; throws on failure.
     using TemplateFunc = std::function<void(const QString &path)>;
 
@@ -26,7 +27,8 @@ public:
 
     // "Download Sample Template…": asks where, writes the template there.
     void download_template();
-    // "Import From Excel…": asks for a workbook, imports it and shows the outcome.
+    // "Import From Excel…": asks for a workbook, imports it and shows the outcome. An import
+    // that takes more than half a second shows a progress dialog with the rows done.
     void run_import();
 
     const ImportFunc &import_func() const { return import_func_; }

@@ -452,10 +452,10 @@ std::optional<int64_t> current_record_id(const QAbstractItemView &view)
 
 void widen_column_for(QTableView *view, int column, const QString &sample)
 {
-    // Qt keeps a text margin of 3 px on each side, and a selected cell (whose style rule sets a
-    // background) also gets the stylesheet's 6 px of padding; a little more keeps the text clear
-    // of the grid.
-    const int needed = view->fontMetrics().horizontalAdvance(sample) + 2 * 3 + 2 * 6 + 6;
+    // Qt keeps a text margin of 3 px on each side; a little more keeps the text clear of the
+    // grid. (A selected row's cells also get the stylesheet's padding and may then cut the
+    // text: widening every barcode column for that would squeeze the names beside them.)
+    const int needed = view->fontMetrics().horizontalAdvance(sample) + 2 * 4 + 8;
     if (view->columnWidth(column) < needed)
         view->setColumnWidth(column, needed);
 }

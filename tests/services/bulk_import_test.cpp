@@ -290,6 +290,32 @@ TEST_F(BulkImportTest, TemplatesImportIntoAnEmptyShopAndAgainAsUpdates)
     EXPECT_EQ(count("suppliers"), 2);
 }
 
+// The progress is told of every data row in order, blank and skipped rows included, and that
+// all are done before the import is saved; a failed save stops it short of that.
+TEST_F(BulkImportTest, ProgressCountsTheDataRows)
+{
+    std::vector<std::pair<int, int>> calls;
+    const bulk_import::Progress record = [&](int done, int total) {
+        calls.emplace_back(done, total);
+    };
+    const QString products = dir() + u"/p.xlsx"_s;
+    generate_products_template(products);
+    EXPECT_EQ(import_products_from_excel(products, record).created, 2);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+
+    calls.clear();
+    const QString suppliers = dir() + u"/s.xlsx"_s;
+    generate_suppliers_template(suppliers);
+    EXPECT_EQ(import_suppliers_from_excel(suppliers, record).created, 1);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
+
+    // Only headers: nothing to do, all of it done.
+    calls.clear();
+    EXPECT_EQ(import_suppliers_from_excel(workbook({u"['Name', 'Phone']"_s}), record).created,
+              0);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 0}}));
+}
+
 TEST_F(BulkImportTest, HeadersMatchIgnoringCaseAndBlanksOnly)
 {
     struct Case {

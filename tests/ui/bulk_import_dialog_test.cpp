@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -94,6 +95,45 @@ TEST_F(BulkImportDialogTest, LayoutAsDescribed)
     d.show();
     button(d, u"Close"_s)->click();
     EXPECT_FALSE(d.isVisible());
+}
+
+// The import is handed a progress that drives a progress dialog over the import dialog: its
+// range is the sheet's data rows and its text the rows done; it is gone once the import ends.
+TEST_F(BulkImportDialogTest, ImportShowsItsProgress)
+{
+    std::vector<QString> seen;
+    BulkImportDialog d(
+        nullptr, u"Bulk Import Suppliers"_s,
+        [&](const QString &path, const bulk_import::Progress &progress) {
+            EXPECT_TRUE(bool(progress));
+            auto *shown = d.findChild<QProgressDialog *>();
+            EXPECT_NE(shown, nullptr);
+            if (!shown)
+                return bulk_import::ImportResult{};
+            EXPECT_EQ(shown->windowTitle(), u"Importing"_s);
+            EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
+            for (const int done : {0, 1, 2, 299, 300, 301, 600}) {
+                progress(done, 600);
+                seen.push_back(u"%1/%2 %3"_s.arg(shown->value())
+                                   .arg(shown->maximum())
+                                   .arg(shown->labelText()));
+            }
+            return bulk_import::import_suppliers_from_excel(path, progress);
+        },
+        bulk_import::generate_suppliers_template, u"Suppliers_Import_Template.xlsx"_s);
+    const QString file = dir() + u"/s.xlsx"_s;
+    bulk_import::generate_suppliers_template(file);
+    import_file(d, file);
+    // Moved once per percent of the rows (every 6th here), and at the end.
+    EXPECT_EQ(seen, (std::vector<QString>{u"0/600 Importing rows: 0 of 600"_s,
+                                          u"0/600 Importing rows: 0 of 600"_s,
+                                          u"0/600 Importing rows: 0 of 600"_s,
+                                          u"0/600 Importing rows: 0 of 600"_s,
+                                          u"300/600 Importing rows: 300 of 600"_s,
+                                          u"300/600 Importing rows: 300 of 600"_s,
+                                          u"600/600 Importing rows: 600 of 600"_s}));
+    EXPECT_EQ(prompts.last().title, u"Import Complete"_s);
+    EXPECT_EQ(d.findChild<QProgressDialog *>(), nullptr);
 }
 
 TEST_F(BulkImportDialogTest, DownloadTemplateSavesWhereTheUserSays)
