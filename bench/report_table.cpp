@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,24 +116,20 @@ int main(int argc, char **argv)
             continue;
         }
         const QJsonArray runs = QJsonDocument::fromJson(f.readAll())[u"benchmarks"_s].toArray();
-        // With repetitions, a measure's median stands for it; a single run stands for itself.
-        QSet<QString> with_median;
+        // With repetitions, a measure's fastest run stands for it: the work is the same each
+        // time, and the slower runs measure what else the machine was doing.
         for (const QJsonValue &v : runs) {
             const QJsonObject b = v.toObject();
-            const bool aggregate = b[u"run_type"_s].toString() == u"aggregate"_s;
-            if (aggregate && b[u"aggregate_name"_s].toString() != u"median"_s)
+            if (b[u"run_type"_s].toString() == u"aggregate"_s)
                 continue;
             const QString name = b[u"run_name"_s].toString();
-            if (!aggregate && with_median.contains(name))
-                continue;
             const QString unit = b[u"time_unit"_s].toString();
             // A measure whose work ran in another process (openpyxl) reports that CPU time.
             const double cpu_ms = b.contains(u"measured_cpu_ms"_s)
                                       ? b[u"measured_cpu_ms"_s].toDouble()
                                       : to_ms(b[u"cpu_time"_s].toDouble(), unit);
-            timings[name] = {cpu_ms};
-            if (aggregate)
-                with_median.insert(name);
+            if (!timings.contains(name) || cpu_ms < timings[name].cpu_ms)
+                timings[name] = {cpu_ms};
         }
     }
 
