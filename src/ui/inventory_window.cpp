@@ -13,6 +13,7 @@
 #include "ui/record_table_model.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -102,6 +103,11 @@ QWidget *InventoryWindow::build_products_tab()
     products_table_ = make_record_view(products_model_);
     stretch_columns(products_table_, {PRODUCT_NAME_COLUMN});
     widen_column_for(products_table_, 1, BARCODE_SAMPLE); // Barcode
+    // Discount, stock and the active flag hold short numbers and Yes/No: their captions are
+    // wide enough, and the names get the room.
+    for (const int column : {6, 7, 8})
+        products_table_->horizontalHeader()->resizeSection(
+            column, header_caption_width(*products_table_->horizontalHeader(), column));
     layout->addWidget(products_table_);
     load_products();
     return tab;

@@ -6,6 +6,7 @@
 #include "ui/record_table_model.h"
 #include "ui/screen_entries.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -476,6 +477,14 @@ TEST_F(InventoryProductsTest, ProductsTableKeepsTheDatabasesNameOrder)
         const int i = model->text(r, 0).mid(2).toInt();
         EXPECT_EQ(model->text(r, 3), i % 3 == 0 ? u"Tools & <Hardware>"_s : QString()) << i;
     }
+    // Beside the main window's 230 px sidebar at its default 1280 px, names of 24 characters
+    // show whole: the short number columns keep to their captions.
+    w->resize(1280 - 230, 700);
+    w->show();
+    QApplication::processEvents();
+    const int name_width = w->products_table()->fontMetrics().horizontalAdvance(
+        u"Widget Large Blue 10 <x>"_s);
+    EXPECT_GE(w->products_table()->columnWidth(2), name_width + 16);
     EXPECT_EQ(column(w->products_table(), 2).first(4),
               (QStringList{u"Apfel"_s, u"Widget"_s, u"Widget Large Blue"_s,
                            u"Widget Large Blue 10"_s}));
