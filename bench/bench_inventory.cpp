@@ -31,18 +31,12 @@ User first_admin()
 static void BM_ProductsQuerySql(benchmark::State &state)
 {
     shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state) {
-        auto s = get_session();
-        auto st = s.prepare(
+    for (auto _ : state)
+        benchmark::DoNotOptimize(step_all_rows(
             "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
             "p.discount_percent, p.stock_qty, p.is_active "
             "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-            "ORDER BY p.name, p.id");
-        int rows = 0;
-        while (st.executeStep())
-            ++rows;
-        benchmark::DoNotOptimize(rows);
-    }
+            "ORDER BY p.name, p.id"));
 }
 BENCHMARK(BM_ProductsQuerySql)->Unit(benchmark::kMillisecond);
 

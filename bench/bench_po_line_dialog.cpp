@@ -37,15 +37,10 @@ void with_supplier()
 static void BM_ProductChoicesSql(benchmark::State &state)
 {
     shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state) {
-        auto s = get_session();
-        auto st = s.prepare("SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
-                            "ORDER BY name, id");
-        int rows = 0;
-        while (st.executeStep())
-            ++rows;
-        benchmark::DoNotOptimize(rows);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(step_all_rows(
+            "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
+            "ORDER BY name, id"));
 }
 BENCHMARK(BM_ProductChoicesSql)->Unit(benchmark::kMillisecond);
 

@@ -59,14 +59,8 @@ std::vector<StickerLabel> labels_of(int products)
 static void BM_StickerQuerySql(benchmark::State &state)
 {
     shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state) {
-        auto s = get_session();
-        auto st = s.prepare(sticker_sheet::ACTIVE_PRODUCTS_SQL);
-        int rows = 0;
-        while (st.executeStep())
-            ++rows;
-        benchmark::DoNotOptimize(rows);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(step_all_rows(sticker_sheet::ACTIVE_PRODUCTS_SQL));
 }
 BENCHMARK(BM_StickerQuerySql)->Unit(benchmark::kMillisecond);
 

@@ -200,3 +200,13 @@ void add_customers(int count)
     }
     s.commit();
 }
+
+int step_all_rows(const char *sql)
+{
+    auto s = get_session();
+    auto st = s.prepare(sql);
+    int rows = 0;
+    while (st.executeStep())
+        ++rows;
+    return rows;
+}

@@ -38,3 +38,7 @@ QString big_shop_dir();
 
 // Adds `count` active customers named "Customer 00001" ... to the open database.
 void add_customers(int count);
+
+// The raw counterpart of a list: the query prepared on the open database and stepped through
+// every row without building any value. Returns the row count.
+int step_all_rows(const char *sql);

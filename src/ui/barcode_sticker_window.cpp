@@ -127,16 +127,22 @@ void BarcodeStickerWindow::_draw_labels(QPainter &painter, QPrinter &printer,
     sticker_sheet::draw_labels(painter, printer, labels);
 }
 
-void BarcodeStickerWindow::generate_pdf()
+std::vector<StickerLabel> BarcodeStickerWindow::labels_to_make()
 {
     // The sidebar shows the screen only with the right; the actions check it as well.
     if (!can_manage_)
-        return;
-    const std::vector<StickerLabel> labels = _build_label_list();
-    if (labels.empty()) {
+        return {};
+    std::vector<StickerLabel> labels = _build_label_list();
+    if (labels.empty())
         prompter().information(this, NOTHING_SELECTED_TITLE, NOTHING_SELECTED_TEXT);
+    return labels;
+}
+
+void BarcodeStickerWindow::generate_pdf()
+{
+    const std::vector<StickerLabel> labels = labels_to_make();
+    if (labels.empty())
         return;
-    }
     QString path = prompter().get_save_file_name(this, u"Save Barcode Stickers"_s,
                                                  u"Barcode_Stickers.pdf"_s, u"PDF Files (*.pdf)"_s);
     if (path.isEmpty())
@@ -165,13 +171,9 @@ bool BarcodeStickerWindow::run_sticker_job(QPrinter &printer,
 
 void BarcodeStickerWindow::print_stickers()
 {
-    if (!can_manage_)
+    const std::vector<StickerLabel> labels = labels_to_make();
+    if (labels.empty())
         return;
-    const std::vector<StickerLabel> labels = _build_label_list();
-    if (labels.empty()) {
-        prompter().information(this, NOTHING_SELECTED_TITLE, NOTHING_SELECTED_TEXT);
-        return;
-    }
     const OptText printer_name = load_store_settings().receipt_printer_name;
     std::unique_ptr<QPrinter> printer;
     try {

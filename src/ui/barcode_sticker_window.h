@@ -45,6 +45,9 @@ public:
     void set_print_job_name(const QString &name) { job_name_ = name; }
 
 private:
+    // The labels an action is to make: none (nothing done) without the right, and none with
+    // "Nothing Selected" shown when no copies are set.
+    std::vector<sticker_sheet::StickerLabel> labels_to_make();
     // Paints the labels on the printer as one job; false when painting could not start.
     bool run_sticker_job(QPrinter &printer, const std::vector<sticker_sheet::StickerLabel> &labels);
 

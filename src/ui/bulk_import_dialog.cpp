@@ -57,7 +57,6 @@ public:
             dialog_.setValue(done);
         };
     }
-    QProgressDialog &dialog() { return dialog_; }
 
 private:
     QProgressDialog dialog_;
