@@ -7,7 +7,7 @@
 #include "core/app_paths.h"
 #include "core/database/connection.h"
 #include "core/database/session.h"
-#include "services/backup_service.h"
+#include "services/admin/backup_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
-#include "services/checkout.h"
-#include "services/register_lookup.h"
+#include "services/register/checkout.h"
+#include "services/register/register_lookup.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 #include "core/app_paths.h"
 #include "core/database/connection.h"
 #include "core/database/schema.h"
-#include "services/bulk_import.h"
-#include "services/xlsx_library.h"
-#include "services/xlsx_reader.h"
+#include "services/catalogue/bulk_import.h"
+#include "services/files/xlsx_library.h"
+#include "services/files/xlsx_reader.h"
 
 #include <benchmark/benchmark.h>
 

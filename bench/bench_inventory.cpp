@@ -5,8 +5,8 @@
 
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
-#include "services/catalogue.h"
-#include "ui/inventory_window.h"
+#include "services/catalogue/catalogue.h"
+#include "ui/catalogue/inventory_window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,10 +6,10 @@
 
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
-#include "services/purchasing.h"
-#include "ui/add_po_item_dialog.h"
-#include "ui/create_purchase_return_dialog.h"
-#include "ui/product_picker.h"
+#include "services/purchasing/purchasing.h"
+#include "ui/purchasing/add_po_item_dialog.h"
+#include "ui/purchasing/create_purchase_return_dialog.h"
+#include "ui/widgets/product_picker.h"
 
 #include <benchmark/benchmark.h>
 

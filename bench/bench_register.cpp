@@ -7,10 +7,10 @@
 #include "core/app_paths.h"
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
-#include "ui/payment_panel.h"
-#include "ui/product_grid.h"
-#include "ui/sale_top_bar.h"
-#include "ui/sale_window.h"
+#include "ui/register/payment_panel.h"
+#include "ui/register/product_grid.h"
+#include "ui/register/sale_top_bar.h"
+#include "ui/register/sale_window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "services/report_export.h"
+#include "services/reports/report_export.h"
 
 #include <benchmark/benchmark.h>
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "services/xlsx_library.h"
+#include "services/files/xlsx_library.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,10 +2,10 @@
 
 #include "core/database/mapper.h"
 #include "core/database/session.h"
-#include "services/reports.h"
-#include "services/sales_returns.h"
-#include "ui/reports_window.h"
-#include "ui/returns_window.h"
+#include "services/customers/sales_returns.h"
+#include "services/reports/reports.h"
+#include "ui/customers/returns_window.h"
+#include "ui/reports/reports_window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
-#include "services/sticker_sheet.h"
-#include "ui/barcode_sticker_window.h"
-#include "ui/record_table_model.h"
+#include "services/catalogue/sticker_sheet.h"
+#include "ui/catalogue/barcode_sticker_window.h"
+#include "ui/widgets/record_table_model.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
 #include "core/permissions.h"
-#include "services/users.h"
+#include "services/admin/users.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes handed to the XLSX reader end in a sheet or an XlsxError, never in
 // a crash, a hang, a leak or a runaway allocation.
 
-#include "services/xlsx_reader.h"
+#include "services/files/xlsx_reader.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

@@ -2,8 +2,8 @@
 #include "core/database/schema.h"
 #include "core/instance_lock.h"
 #include "core/permissions.h"
-#include "services/users.h"
-#include "ui/login_loop.h"
+#include "services/admin/users.h"
+#include "ui/shell/login_loop.h"
 
 #include <QApplication>
 

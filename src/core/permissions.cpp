@@ -151,3 +151,10 @@ QSet<QString> get_user_permission_codes(const User &user, Session *session)
         return codes;
     });
 }
+
+QString capitalised_role(const QString &role)
+{
+    if (role.isEmpty())
+        return role;
+    return role.left(1).toUpper() + role.mid(1).toLower();
+}

@@ -29,6 +29,9 @@ const QList<RoleTemplate> &ROLE_TEMPLATES();
 // The codes of a role template; no codes for a name that is not a template.
 QStringList role_template_codes(const QString &role);
 
+// Role text as shown: first letter upper case, the rest lower case ("admin" gives "Admin").
+QString capitalised_role(const QString &role);
+
 // Adds a permissions row for every catalogue code that has none; never updates a row.
 // Uses the given session and leaves it open, or opens and closes its own.
 void seed_permissions(Session *session = nullptr);

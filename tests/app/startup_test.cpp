@@ -1,5 +1,5 @@
-#include "core/pin_hash.h"
 #include "core/app_paths.h"
+#include "core/pin_hash.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "core/permissions.h"
 #include "core/pin_hash.h"
 #include "core/theme_prefs.h"
-#include "services/users.h"
+#include "services/admin/users.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,12 +11,12 @@
 #include "core/database/schema.h"
 #include "core/permissions.h"
 #include "core/pricing.h"
-#include "services/catalogue.h"
-#include "services/checkout.h"
-#include "services/held_sales.h"
-#include "services/register_lookup.h"
-#include "services/stock.h"
-#include "services/users.h"
+#include "services/admin/users.h"
+#include "services/catalogue/catalogue.h"
+#include "services/catalogue/stock.h"
+#include "services/register/checkout.h"
+#include "services/register/held_sales.h"
+#include "services/register/register_lookup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "support/app_fixture.h"
 
 #include "core/database/mapper.h"
-#include "services/customers.h"
-#include "services/suppliers.h"
+#include "services/customers/customers.h"
+#include "services/purchasing/suppliers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/action.h"
+#include "ui/widgets/action.h"
 
 #include <QApplication>
 

@@ -3,23 +3,23 @@
 // themes and with long names in the lists. Sizes are read from shown widgets only: the layout of
 // a widget that was never shown has not been polished by the stylesheet yet.
 
-#include "services/sale_test_data.h"
+#include "support/sale_test_data.h"
 #include "support/ui_fixture.h"
 
 #include "core/database/mapper.h"
 #include "core/permissions.h"
-#include "services/bulk_import.h"
-#include "ui/about_dialog.h"
-#include "ui/bulk_import_dialog.h"
-#include "ui/hold_sale_dialog.h"
-#include "ui/login_dialog.h"
-#include "ui/main_window.h"
-#include "ui/product_dialog.h"
-#include "ui/receipt_preview_dialog.h"
-#include "ui/record_table_model.h"
-#include "ui/screen_entries.h"
-#include "ui/split_payment_dialog.h"
-#include "ui/theme.h"
+#include "services/catalogue/bulk_import.h"
+#include "ui/catalogue/product_dialog.h"
+#include "ui/register/hold_sale_dialog.h"
+#include "ui/register/split_payment_dialog.h"
+#include "ui/shell/about_dialog.h"
+#include "ui/shell/login_dialog.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/screen_entries.h"
+#include "ui/widgets/bulk_import_dialog.h"
+#include "ui/widgets/receipt_preview_dialog.h"
+#include "ui/widgets/record_table_model.h"
+#include "ui/widgets/theme.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

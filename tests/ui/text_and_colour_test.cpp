@@ -5,11 +5,11 @@
 #include "support/ui_fixture.h"
 
 #include "core/permissions.h"
-#include "ui/login_dialog.h"
-#include "ui/main_window.h"
-#include "ui/product_tile.h"
-#include "ui/prompter.h"
-#include "ui/theme.h"
+#include "ui/register/product_tile.h"
+#include "ui/shell/login_dialog.h"
+#include "ui/shell/main_window.h"
+#include "ui/widgets/prompter.h"
+#include "ui/widgets/theme.h"
 
 #include <QApplication>
 #include <QFrame>

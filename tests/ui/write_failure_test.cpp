@@ -1,17 +1,17 @@
 // Every failed write is reported in a critical box and leaves nothing half-written; every gated
 // action checks its right again when it runs; no session stays open while the user is asked.
 
-#include "inventory_test_helpers.h"
-#include "sale_screen_fixture.h"
+#include "support/inventory_test_helpers.h"
+#include "support/sale_screen_fixture.h"
 
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/theme_prefs.h"
-#include "services/held_sales.h"
-#include "ui/action.h"
-#include "ui/hold_sale_dialog.h"
-#include "ui/inventory_window.h"
-#include "ui/login_loop.h"
+#include "services/register/held_sales.h"
+#include "ui/catalogue/inventory_window.h"
+#include "ui/register/hold_sale_dialog.h"
+#include "ui/shell/login_loop.h"
+#include "ui/widgets/action.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -1,0 +1,165 @@
+#include "services/customers/sales_returns.h"
+
+#include "core/database/mapper.h"
+#include "core/database/session.h"
+
+#include <algorithm>
+
+namespace sales_returns
+{
+
+namespace
+{
+
+// A line with its own returns and with the returns of its sale that name only its product;
+// the caller adds "WHERE ..." and the order.
+const std::string LINE_SELECT =
+    "SELECT si.id, si.sale_id, si.product_id, p.name, si.qty, si.unit_price, si.line_total, "
+    "(SELECT COALESCE(SUM(r.qty), 0) FROM returns r "
+    " WHERE r.sale_id = si.sale_id AND r.sale_item_id = si.id), "
+    "(SELECT COALESCE(SUM(r.qty), 0) FROM returns r "
+    " WHERE r.sale_id = si.sale_id AND r.sale_item_id IS NULL AND r.product_id = si.product_id) "
+    "FROM sale_items si LEFT JOIN products p ON p.id = si.product_id ";
+
+double already_returned(double own, double by_product)
+{
+    return own != 0.0 ? own : by_product;
+}
+
+SaleMatch read_match(const SQLite::Statement &st)
+{
+    SaleMatch m;
+    dbmap::read_value(st.getColumn(0), m.id);
+    dbmap::read_value(st.getColumn(1), m.invoice_no);
+    dbmap::read_value(st.getColumn(2), m.customer_name);
+    dbmap::read_value(st.getColumn(3), m.cashier_name);
+    std::optional<QString> created;
+    dbmap::read_value(st.getColumn(4), created);
+    m.created_at = created.value_or(QString());
+    std::optional<double> total;
+    dbmap::read_value(st.getColumn(5), total);
+    m.grand_total = total.value_or(0.0);
+    return m;
+}
+
+const std::string MATCH_SELECT = "SELECT s.id, s.invoice_no, s.customer_name, u.name, "
+                                 "s.created_at, s.grand_total "
+                                 "FROM sales s LEFT JOIN users u ON u.id = s.cashier_id ";
+
+} // namespace
+
+double remaining_qty(double sold, double returned)
+{
+    const double left = sold - returned;
+    return left < FULLY_RETURNED_BELOW ? 0.0 : left;
+}
+
+std::vector<SaleMatch> search_sales(const QString &text)
+{
+    const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    auto s = get_session();
+    auto st = s.prepare(MATCH_SELECT +
+                        "WHERE s.invoice_no LIKE ?1 OR s.customer_name LIKE ?1 OR u.name LIKE ?1 "
+                        "ORDER BY s.created_at DESC, s.id DESC LIMIT ?2");
+    dbmap::bind_all(st, pattern, MAX_MATCHES);
+    std::vector<SaleMatch> out;
+    while (st.executeStep())
+        out.push_back(read_match(st));
+    return out;
+}
+
+std::optional<LoadedSale> load_sale(int64_t sale_id)
+{
+    auto s = get_session();
+    auto head = s.prepare(MATCH_SELECT + "WHERE s.id = ?");
+    dbmap::bind_all(head, sale_id);
+    if (!head.executeStep())
+        return std::nullopt;
+    LoadedSale out;
+    out.sale = read_match(head);
+
+    auto st = s.prepare(LINE_SELECT + "WHERE si.sale_id = ? ORDER BY si.id");
+    dbmap::bind_all(st, sale_id);
+    while (st.executeStep()) {
+        SaleLine line;
+        dbmap::read_value(st.getColumn(0), line.id);
+        dbmap::read_value(st.getColumn(2), line.product_id);
+        dbmap::read_value(st.getColumn(3), line.product_name);
+        dbmap::read_value(st.getColumn(4), line.qty);
+        dbmap::read_value(st.getColumn(5), line.unit_price);
+        dbmap::read_value(st.getColumn(6), line.line_total);
+        line.returned = already_returned(st.getColumn(7).getDouble(), st.getColumn(8).getDouble());
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+namespace
+{
+
+std::optional<LineState> read_line_in(Session &s, int64_t sale_item_id)
+{
+    auto st = s.prepare(LINE_SELECT + "WHERE si.id = ?");
+    dbmap::bind_all(st, sale_item_id);
+    if (!st.executeStep())
+        return std::nullopt;
+    LineState line;
+    std::optional<int64_t> sale_id;
+    dbmap::read_value(st.getColumn(1), sale_id);
+    line.sale_id = sale_id.value_or(0);
+    dbmap::read_value(st.getColumn(2), line.product_id);
+    dbmap::read_value(st.getColumn(4), line.qty);
+    line.returned = already_returned(st.getColumn(7).getDouble(), st.getColumn(8).getDouble());
+    return line;
+}
+
+} // namespace
+
+std::optional<LineState> read_line(int64_t sale_item_id)
+{
+    auto s = get_session();
+    return read_line_in(s, sale_item_id);
+}
+
+Outcome record_return(int64_t sale_item_id, double qty, const QString &reason, bool restock,
+                      std::optional<int64_t> user_id)
+{
+    auto s = get_session();
+    const auto line = read_line_in(s, sale_item_id);
+    if (!line)
+        return Outcome::LineMissing;
+    // A hair of tolerance: the typed quantity has two decimals, the remainder may not.
+    if (qty > line->remaining() + 1e-9)
+        return Outcome::ExceedsRemaining;
+
+    Return row;
+    row.sale_id = line->sale_id;
+    row.sale_item_id = sale_item_id;
+    row.product_id = line->product_id;
+    row.qty = qty;
+    row.reason = reason.isEmpty() ? std::nullopt : std::optional<QString>(reason);
+    row.restocked = restock;
+    row.created_by_id = user_id;
+    dbmap::insert(s, row);
+
+    if (restock) {
+        if (!line->product_id)
+            return Outcome::ProductMissing; // the session rolls the return row back
+        auto st = s.prepare(
+            "UPDATE products SET stock_qty = ROUND(COALESCE(stock_qty, 0) + ?, 6) WHERE id = ?");
+        dbmap::bind_all(st, qty, *line->product_id);
+        if (st.exec() != 1)
+            return Outcome::ProductMissing;
+        InventoryLedger entry;
+        entry.product_id = line->product_id;
+        entry.change_qty = qty;
+        entry.reason = RETURN_REASON;
+        entry.reference_id = line->sale_id;
+        entry.notes = reason.isEmpty() ? DEFAULT_RETURN_NOTES : reason;
+        dbmap::insert(s, entry);
+    }
+    s.commit();
+    return Outcome::Recorded;
+}
+
+} // namespace sales_returns

@@ -1,0 +1,48 @@
+#include "services/files/xlsx_library.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+template <class Fn>
+void bind(void *handle, Fn &slot, const char *name)
+{
+    void *symbol = dlsym(handle, name);
+    if (!symbol)
+        throw std::runtime_error(std::string("libxlsxwriter lacks ") + name);
+    slot = reinterpret_cast<Fn>(symbol);
+}
+
+XlsxLibrary load()
+{
+    void *handle = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (!handle)
+        throw std::runtime_error(std::string("Could not load libxlsxwriter: ") + dlerror());
+    XlsxLibrary lib{};
+    bind(handle, lib.workbook_new, "workbook_new");
+    bind(handle, lib.workbook_add_worksheet, "workbook_add_worksheet");
+    bind(handle, lib.workbook_add_format, "workbook_add_format");
+    bind(handle, lib.workbook_close, "workbook_close");
+    bind(handle, lib.format_set_bold, "format_set_bold");
+    bind(handle, lib.format_set_font_size, "format_set_font_size");
+    bind(handle, lib.format_set_font_color, "format_set_font_color");
+    bind(handle, lib.format_set_bg_color, "format_set_bg_color");
+    bind(handle, lib.format_set_pattern, "format_set_pattern");
+    bind(handle, lib.worksheet_write_string, "worksheet_write_string");
+    bind(handle, lib.worksheet_write_number, "worksheet_write_number");
+    bind(handle, lib.worksheet_activate, "worksheet_activate");
+    bind(handle, lib.worksheet_set_column, "worksheet_set_column");
+    bind(handle, lib.lxw_strerror, "lxw_strerror");
+    return lib; // the handle stays open for the life of the program
+}
+
+} // namespace
+
+const XlsxLibrary &xlsx_library()
+{
+    static const XlsxLibrary lib = load();
+    return lib;
+}

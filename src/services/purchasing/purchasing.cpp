@@ -1,0 +1,225 @@
+#include "services/purchasing/purchasing.h"
+
+#include "core/database/mapper.h"
+#include "core/database/raw_query.h"
+#include "core/database/session.h"
+#include "core/formatting.h"
+
+#include <stdexcept>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace purchasing {
+
+namespace {
+
+QString text_at(const SQLite::Statement &st, int i)
+{
+    QString out;
+    if (!st.getColumn(i).isNull())
+        dbmap::read_value(st.getColumn(i), out);
+    return out;
+}
+
+} // namespace
+
+QString ProductChoice::label() const { return name + u" ("_s + sku + u')'; }
+
+std::vector<ProductChoice> active_product_choices()
+{
+    auto s = get_session();
+    RawQuery q(s, "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
+                  "ORDER BY name, id");
+    std::vector<ProductChoice> out;
+    while (q.step()) {
+        ProductChoice c;
+        c.id = q.int64(0);
+        c.name = q.qtext(1);
+        c.sku = q.qtext(2);
+        c.cost_price = q.real(3); // null reads as 0
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+QString make_po_number() { return u"PO-"_s + local_stamp14(); }
+
+int64_t create_order(int64_t supplier_id, const QString &notes, const std::vector<NewLine> &lines,
+                     std::optional<int64_t> created_by_id)
+{
+    auto s = get_session();
+    PurchaseOrder po;
+    po.po_number = make_po_number();
+    po.supplier_id = supplier_id;
+    po.status = STATUS_ORDERED;
+    const QString trimmed = notes.trimmed();
+    if (!trimmed.isEmpty())
+        po.notes = trimmed;
+    po.created_by_id = created_by_id;
+    dbmap::insert(s, po);
+    for (const NewLine &line : lines) {
+        PurchaseOrderItem item;
+        item.po_id = po.id;
+        item.product_id = line.product_id;
+        item.qty_ordered = line.qty_ordered;
+        item.unit_cost = line.unit_cost;
+        dbmap::insert(s, item);
+    }
+    s.commit();
+    return po.id;
+}
+
+void for_each_order(const std::function<void(const OrderListRow &)> &visit)
+{
+    auto s = get_session();
+    // Lines are counted in one grouped pass, never one count per order.
+    auto st = s.prepare(
+        "SELECT po.id, po.po_number, sup.name, po.status, substr(po.order_date, 1, 10), "
+        "COALESCE(n.items, 0), po.notes "
+        "FROM purchase_orders po "
+        "LEFT JOIN suppliers sup ON sup.id = po.supplier_id "
+        "LEFT JOIN (SELECT po_id, COUNT(*) AS items FROM purchase_order_items GROUP BY po_id) n "
+        "ON n.po_id = po.id "
+        "ORDER BY po.created_at DESC, po.id DESC");
+    OrderListRow r;
+    while (st.executeStep()) {
+        r.id = st.getColumn(0).getInt64();
+        r.po_number = text_at(st, 1);
+        r.supplier_name = text_at(st, 2);
+        r.status = text_at(st, 3);
+        r.order_date = text_at(st, 4);
+        r.item_count = st.getColumn(5).getInt64();
+        r.notes = text_at(st, 6);
+        visit(r);
+    }
+}
+
+std::vector<OrderListRow> list_orders()
+{
+    std::vector<OrderListRow> out;
+    for_each_order([&](const OrderListRow &r) { out.push_back(r); });
+    return out;
+}
+
+std::optional<PurchaseOrder> find_order(int64_t id)
+{
+    auto s = get_session();
+    return dbmap::find<PurchaseOrder>(s, id);
+}
+
+double ReceiptLine::remaining() const
+{
+    const double left = item.qty_ordered - item.qty_received.value_or(0.0);
+    return left > 0 ? left : 0.0;
+}
+
+std::optional<ReceiptView> load_receipt_view(int64_t po_id)
+{
+    auto s = get_session();
+    auto po = dbmap::find<PurchaseOrder>(s, po_id);
+    if (!po)
+        return std::nullopt;
+    ReceiptView view;
+    view.order = *po;
+    view.supplier_name =
+        dbmap::scalar<QString>(s, "SELECT name FROM suppliers WHERE id = ?", po->supplier_id)
+            .value_or(QString());
+    auto st = s.prepare("SELECT " + dbmap::column_list<PurchaseOrderItem>("i") +
+                        ", p.name FROM purchase_order_items i "
+                        "LEFT JOIN products p ON p.id = i.product_id "
+                        "WHERE i.po_id = ? ORDER BY i.id");
+    dbmap::bind_all(st, po_id);
+    while (st.executeStep()) {
+        ReceiptLine line;
+        line.item = dbmap::read_row<PurchaseOrderItem>(st);
+        line.product_name = text_at(st, static_cast<int>(column_count<PurchaseOrderItem>()));
+        view.lines.push_back(std::move(line));
+    }
+    return view;
+}
+
+QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &quantities)
+{
+    auto s = get_session();
+    auto po = dbmap::find<PurchaseOrder>(s, po_id);
+    if (!po)
+        throw std::runtime_error("no purchase order with id " + std::to_string(po_id));
+    const QString status = po->status.value_or(STATUS_DRAFT);
+    if (status == STATUS_RECEIVED || status == STATUS_CANCELLED)
+        throw std::runtime_error("purchase order " + po->po_number.toStdString() + " is already " +
+                                 status.toStdString());
+    bool any_positive = false;
+    for (const auto &entry : quantities)
+        any_positive = any_positive || entry.second > 0;
+    if (!any_positive)
+        return status; // a receipt of nothing changes nothing
+    const QString notes = u"Received against %1"_s.arg(po->po_number);
+    for (const auto &[item_id, qty] : quantities) {
+        if (!(qty > 0))
+            continue;
+        auto item = dbmap::find<PurchaseOrderItem>(s, item_id);
+        if (!item || item->po_id != po_id)
+            throw std::runtime_error("line " + std::to_string(item_id) +
+                                     " is not on purchase order " + po->po_number.toStdString());
+        auto line = s.prepare("UPDATE purchase_order_items "
+                              "SET qty_received = ROUND(COALESCE(qty_received, 0) + ?, 6) "
+                              "WHERE id = ?");
+        dbmap::bind_all(line, qty, item_id);
+        line.exec();
+        if (item->product_id) {
+            auto product = s.prepare(
+                "UPDATE products SET stock_qty = ROUND(COALESCE(stock_qty, 0) + ?, 6), "
+                "cost_price = ? WHERE id = ?");
+            dbmap::bind_all(product, qty, item->unit_cost, *item->product_id);
+            product.exec();
+        }
+        InventoryLedger entry;
+        entry.product_id = item->product_id;
+        entry.change_qty = qty;
+        entry.reason = PURCHASE_REASON;
+        entry.reference_id = po_id;
+        entry.notes = notes;
+        dbmap::insert(s, entry);
+    }
+
+    // The status follows from all lines, with what was just received.
+    bool all_complete = true;
+    bool any_received = false;
+    for (const auto &item :
+         dbmap::select<PurchaseOrderItem>(s, "WHERE po_id = ? ORDER BY id", po_id)) {
+        const double received = item.qty_received.value_or(0.0);
+        if (received < item.qty_ordered)
+            all_complete = false;
+        if (received > 0)
+            any_received = true;
+    }
+    QString new_status = status;
+    if (all_complete)
+        new_status = STATUS_RECEIVED;
+    else if (any_received)
+        new_status = STATUS_PARTIAL;
+    auto st = s.prepare("UPDATE purchase_orders SET status = ? WHERE id = ?");
+    dbmap::bind_all(st, new_status, po_id);
+    st.exec();
+    s.commit();
+    return new_status;
+}
+
+CancelResult cancel_order(int64_t po_id)
+{
+    auto s = get_session();
+    auto po = dbmap::find<PurchaseOrder>(s, po_id);
+    if (!po)
+        return CancelResult::NotFound;
+    const QString status = po->status.value_or(STATUS_DRAFT);
+    if (status == STATUS_RECEIVED || status == STATUS_PARTIAL)
+        return CancelResult::HasReceivedStock;
+    auto st = s.prepare("UPDATE purchase_orders SET status = ? WHERE id = ?");
+    dbmap::bind_all(st, STATUS_CANCELLED, po_id);
+    st.exec();
+    s.commit();
+    return CancelResult::Cancelled;
+}
+
+} // namespace purchasing

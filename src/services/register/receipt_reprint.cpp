@@ -1,0 +1,99 @@
+#include "services/register/receipt_reprint.h"
+
+#include "core/app_paths.h"
+#include "core/database/mapper.h"
+#include "services/register/checkout.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The receipt was dated with the same local time as its invoice number ("INV-" and 14 digits).
+// A number in another form falls back to the stored UTC time shown in local time.
+QDateTime receipt_time(const QString &invoice_no, const QString &created_at)
+{
+    if (invoice_no.startsWith(u"INV-"_s) && invoice_no.size() == 18) {
+        const QDateTime t = QDateTime::fromString(invoice_no.mid(4), u"yyyyMMddHHmmss"_s);
+        if (t.isValid())
+            return t;
+    }
+    QDateTime utc = QDateTime::fromString(created_at.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    utc.setTimeZone(QTimeZone::utc());
+    return utc.toLocalTime();
+}
+
+} // namespace
+
+std::optional<ReceiptInput> stored_sale_receipt(int64_t sale_id)
+{
+    ReceiptInput in;
+    {
+        auto s = get_session();
+        auto sale = s.prepare(
+            "SELECT s.invoice_no, coalesce(u.name, ?), coalesce(s.customer_name, ?), "
+            "coalesce(s.tax_total, 0), coalesce(s.discount_total, 0), "
+            "coalesce(s.grand_total, 0), coalesce(s.created_at, '') "
+            "FROM sales s LEFT JOIN users u ON u.id = s.cashier_id WHERE s.id = ?");
+        dbmap::bind_all(sale, u"\u2014"_s, WALK_IN_CUSTOMER, sale_id);
+        if (!sale.executeStep())
+            return std::nullopt;
+        QString created_at;
+        dbmap::read_value(sale.getColumn(0), in.invoice_no);
+        dbmap::read_value(sale.getColumn(1), in.cashier_name);
+        dbmap::read_value(sale.getColumn(2), in.customer_name);
+        dbmap::read_value(sale.getColumn(3), in.totals.tax_total);
+        dbmap::read_value(sale.getColumn(4), in.totals.combined_discount);
+        dbmap::read_value(sale.getColumn(5), in.totals.total_payable);
+        dbmap::read_value(sale.getColumn(6), created_at);
+        in.printed_at = receipt_time(in.invoice_no, created_at);
+
+        auto items = s.prepare(
+            "SELECT coalesce(p.name, ?), i.qty, i.line_total, coalesce(i.tax_amount, 0) "
+            "FROM sale_items i LEFT JOIN products p ON p.id = i.product_id "
+            "WHERE i.sale_id = ? ORDER BY i.id");
+        dbmap::bind_all(items, u"\u2014"_s, sale_id);
+        // The subtotal is the lines after their own discounts, before tax: the line totals
+        // less their tax, as the register summed them.
+        while (items.executeStep()) {
+            ReceiptLine line;
+            double tax = 0.0;
+            dbmap::read_value(items.getColumn(0), line.name);
+            dbmap::read_value(items.getColumn(1), line.qty);
+            dbmap::read_value(items.getColumn(2), line.line_total);
+            dbmap::read_value(items.getColumn(3), tax);
+            in.totals.sub_total += line.line_total - tax;
+            in.lines.push_back(std::move(line));
+        }
+
+        auto payments =
+            s.prepare("SELECT method, amount FROM payments WHERE sale_id = ? ORDER BY id");
+        dbmap::bind_all(payments, sale_id);
+        double paid = 0.0;
+        while (payments.executeStep()) {
+            Tender t;
+            dbmap::read_value(payments.getColumn(0), t.method);
+            dbmap::read_value(payments.getColumn(1), t.amount);
+            paid += t.amount;
+            in.tenders.push_back(std::move(t));
+        }
+        // Payments hold what was handed over; the change is what they exceed the total by.
+        in.change = std::max(paid - in.totals.total_payable, 0.0);
+    }
+    in.store_name = get_store_name();
+    in.settings = load_receipt_settings();
+    in.duplicate = true;
+    return in;
+}
+
+std::optional<QString> build_reprint_text(int64_t sale_id)
+{
+    const auto input = stored_sale_receipt(sale_id);
+    if (!input)
+        return std::nullopt;
+    return build_receipt_text(*input);
+}

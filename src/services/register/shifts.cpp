@@ -1,0 +1,235 @@
+#include "services/register/shifts.h"
+
+#include "core/app_paths.h"
+#include "core/database/mapper.h"
+#include "core/formatting.h"
+#include "core/stored_time.h"
+#include "services/register/receipt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+void check_amount(double amount, const char *what)
+{
+    if (!std::isfinite(amount) || amount < 0.0)
+        throw std::invalid_argument(std::string(what) + " must be an amount of 0 or more");
+}
+
+// The figures of the shifts that `picked` selects (a SELECT of shift rows with the columns
+// id, cashier_id, opening_cash, closing_cash, opened_at, closed_at), all in one statement: the
+// sales are read through their shift, their payments through the sale, and the returns through
+// the cashier and the shift's times. CROSS JOIN keeps the shifts outside and "+" keeps the
+// cashier column from being indexed on the fly, so the returns are found through their time
+// index rather than read whole (plans checked with EXPLAIN QUERY PLAN).
+const char *const FIGURES_SQL = R"(
+WITH picked AS (%PICKED%),
+per_sale AS (
+    SELECT s.shift_id AS shift_id, coalesce(s.grand_total, 0) AS g,
+           coalesce(s.tax_total, 0) AS t, coalesce(s.discount_total, 0) AS d,
+           coalesce(sum(p.amount), 0) AS paid,
+           coalesce(sum(CASE WHEN lower(p.method) = 'cash' THEN p.amount END), 0) AS cash,
+           coalesce(sum(CASE WHEN lower(p.method) = 'card' THEN p.amount END), 0) AS card,
+           coalesce(sum(CASE WHEN lower(p.method) NOT IN ('cash', 'card') THEN p.amount END), 0)
+               AS other
+    FROM sales s LEFT JOIN payments p ON p.sale_id = s.id
+    WHERE s.shift_id IN (SELECT id FROM picked)
+    GROUP BY s.id),
+sale_sums AS (
+    SELECT shift_id, count(*) AS n, sum(g) AS g, sum(t) AS t, sum(d) AS d, sum(cash) AS cash,
+           sum(card) AS card, sum(other) AS other, sum(max(paid - g, 0)) AS change
+    FROM per_sale GROUP BY shift_id),
+ret AS (
+    SELECT sh.id AS shift_id, r.qty AS rq, si.qty AS sq, si.line_total AS lt, r.sale_id AS sale_id
+    FROM picked sh
+    CROSS JOIN returns r ON r.created_at >= sh.opened_at
+                        AND r.created_at <= coalesce(sh.closed_at, '9999')
+                        AND +r.created_by_id = sh.cashier_id
+    LEFT JOIN sale_items si ON si.id = r.sale_item_id),
+ret_sale AS (
+    SELECT sa.id AS sale_id, coalesce(sa.grand_total, 0) AS g,
+           (SELECT sum(i.line_total) FROM sale_items i WHERE i.sale_id = sa.id) AS lines,
+           (SELECT coalesce(sum(p.amount), 0) FROM payments p WHERE p.sale_id = sa.id) AS paid,
+           (SELECT coalesce(sum(p.amount), 0) FROM payments p
+             WHERE p.sale_id = sa.id AND lower(p.method) = 'cash') AS cash
+    FROM sales sa WHERE sa.id IN (SELECT sale_id FROM ret)),
+per_return AS (
+    SELECT ret.shift_id AS shift_id,
+           CASE WHEN ret.sq > 0 AND rs.lines > 0
+                THEN ret.rq * ret.lt / ret.sq * rs.g / rs.lines ELSE 0 END AS refund,
+           CASE WHEN rs.g > 0
+                THEN min(max((rs.cash - max(rs.paid - rs.g, 0)) / rs.g, 0), 1) ELSE 0 END
+               AS cash_share
+    FROM ret LEFT JOIN ret_sale rs ON rs.sale_id = ret.sale_id),
+ret_sums AS (
+    SELECT shift_id, count(*) AS n, sum(refund) AS refunds, sum(refund * cash_share) AS cash
+    FROM per_return GROUP BY shift_id)
+SELECT sh.id, sh.cashier_id, sh.opening_cash, sh.closing_cash, sh.opened_at, sh.closed_at,
+       coalesce(u.name, ''),
+       coalesce(ss.n, 0), coalesce(ss.g, 0), coalesce(ss.t, 0), coalesce(ss.d, 0),
+       coalesce(ss.cash, 0), coalesce(ss.card, 0), coalesce(ss.other, 0), coalesce(ss.change, 0),
+       coalesce(rr.n, 0), coalesce(rr.refunds, 0), coalesce(rr.cash, 0)
+FROM picked sh
+LEFT JOIN users u ON u.id = sh.cashier_id
+LEFT JOIN sale_sums ss ON ss.shift_id = sh.id
+LEFT JOIN ret_sums rr ON rr.shift_id = sh.id
+ORDER BY sh.opened_at DESC, sh.id DESC
+)";
+
+template <class... Args>
+std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &...args)
+{
+    std::string sql = FIGURES_SQL;
+    sql.replace(sql.find("%PICKED%"), 8, picked);
+    auto s = get_session();
+    auto st = s.prepare(sql);
+    dbmap::bind_all(st, args...);
+    std::vector<ShiftFigures> out;
+    while (st.executeStep()) {
+        ShiftFigures f;
+        int c = 0;
+        auto next = [&](auto &field) { dbmap::read_value(st.getColumn(c++), field); };
+        next(f.shift.id);
+        next(f.shift.cashier_id);
+        next(f.shift.opening_cash);
+        next(f.shift.closing_cash);
+        next(f.shift.opened_at);
+        next(f.shift.closed_at);
+        next(f.cashier_name);
+        next(f.sales_count);
+        next(f.gross_total);
+        next(f.tax_total);
+        next(f.discount_total);
+        next(f.cash_received);
+        next(f.card_received);
+        next(f.other_received);
+        next(f.change_given);
+        next(f.returns_count);
+        next(f.refunds_total);
+        next(f.cash_refunds);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+const char *const SHIFT_COLUMNS =
+    "SELECT id, cashier_id, opening_cash, closing_cash, opened_at, closed_at FROM shifts ";
+
+// "{label}" at the left and "{value}" ending in column 34; a value too wide for the line is
+// written whole after one space.
+QString row(const QString &label, const QString &value)
+{
+    const qsizetype gap = RECEIPT_WIDTH - label.toUcs4().size() - value.toUcs4().size();
+    return label + QString(std::max<qsizetype>(1, gap), u' ') + value;
+}
+
+} // namespace
+
+std::optional<Shift> open_shift_of(int64_t cashier_id)
+{
+    auto s = get_session();
+    auto rows = dbmap::select<Shift>(
+        s, "WHERE cashier_id = ? AND closed_at IS NULL ORDER BY id DESC LIMIT 1", cashier_id);
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+int64_t open_shift(int64_t cashier_id, double opening_cash)
+{
+    check_amount(opening_cash, "the opening cash");
+    auto s = get_session();
+    if (dbmap::scalar<int64_t>(s, "SELECT id FROM shifts WHERE cashier_id = ? AND closed_at IS NULL",
+                               cashier_id))
+        throw std::runtime_error("this cashier already has an open shift");
+    Shift shift;
+    shift.cashier_id = cashier_id;
+    shift.opening_cash = opening_cash;
+    dbmap::insert(s, shift);
+    s.commit();
+    return shift.id;
+}
+
+void close_shift(int64_t shift_id, int64_t cashier_id, double counted_cash)
+{
+    check_amount(counted_cash, "the counted cash");
+    auto s = get_session();
+    auto st = s.prepare("UPDATE shifts SET closing_cash = ?, closed_at = ? "
+                        "WHERE id = ? AND cashier_id = ? AND closed_at IS NULL");
+    dbmap::bind_all(st, counted_cash, utc_now_text(), shift_id, cashier_id);
+    if (st.exec() == 0)
+        throw std::runtime_error("this shift is not an open shift of this cashier");
+    s.commit();
+}
+
+std::optional<ShiftFigures> shift_figures(int64_t shift_id)
+{
+    auto rows = read_figures(std::string(SHIFT_COLUMNS) + "WHERE id = ?", shift_id);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::vector<ShiftFigures> shifts_in_range(const reports::Range &range)
+{
+    return read_figures(std::string(SHIFT_COLUMNS) + "WHERE opened_at >= ? AND opened_at < ?",
+                        range.start, range.end_exclusive);
+}
+
+QString build_z_report_text(const ShiftFigures &f)
+{
+    const QString separator(RECEIPT_WIDTH, u'-');
+    QStringList out = store_block_lines(get_store_name(), load_receipt_settings());
+    out << separator;
+    out << centred_line(f.is_open() ? u"SHIFT REPORT (OPEN)"_s : u"Z REPORT"_s);
+    out << u"Shift: "_s + QString::number(f.shift.id);
+    out << u"Cashier: "_s + (f.cashier_name.isEmpty() ? u"\u2014"_s : f.cashier_name);
+    out << u"Opened: "_s + stored_minute_text(f.shift.opened_at.value_or(QString()));
+    out << u"Closed: "_s +
+               (f.is_open() ? u"still open"_s : stored_minute_text(*f.shift.closed_at));
+    out << separator;
+    out << row(u"Sales:"_s, QString::number(f.sales_count));
+    out << row(u"Gross total:"_s, fmt_money(f.gross_total));
+    out << row(u"Tax:"_s, fmt_money(f.tax_total));
+    out << row(u"Discounts:"_s, fmt_money(f.discount_total));
+    out << row(u"Returns:"_s, QString::number(f.returns_count));
+    out << row(u"Refunds:"_s, fmt_money(f.refunds_total));
+    out << separator;
+    out << u"Payments"_s;
+    out << row(u"Cash"_s, fmt_money(f.cash_received));
+    out << row(u"Card"_s, fmt_money(f.card_received));
+    out << row(u"Other"_s, fmt_money(f.other_received));
+    out << separator;
+    out << row(u"Opening cash:"_s, fmt_money(f.opening_cash()));
+    out << row(u"+ Cash received:"_s, fmt_money(f.cash_received));
+    out << row(u"- Change given:"_s, fmt_money(f.change_given));
+    out << row(u"- Cash refunds:"_s, fmt_money(f.cash_refunds));
+    out << row(u"Expected cash:"_s, fmt_money(f.expected_cash()));
+    if (const auto difference = f.difference()) {
+        out << row(u"Counted cash:"_s, fmt_money(*f.shift.closing_cash));
+        // Rounded as it is shown: a difference that shows as 0.00 is neither over nor short.
+        const QString shown = fmt_money(std::abs(*difference));
+        const bool zero = shown == fmt_money(0.0);
+        out << row(zero ? u"Difference:"_s
+                        : (*difference > 0 ? u"Difference (over):"_s : u"Difference (short):"_s),
+                   shown);
+    }
+    out << separator;
+    out << get_store_name();
+    return out.join(u'\n');
+}
+
+QString z_report_name(int64_t shift_id, const QDateTime &local_time)
+{
+    return u"Z-%1-%2"_s.arg(shift_id).arg(local_time.toString(u"yyyyMMddHHmmss"_s));
+}
+
+std::optional<QString> write_z_report_file(const QString &name, const QString &text)
+{
+    return write_receipt_file(name, text);
+}

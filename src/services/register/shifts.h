@@ -1,0 +1,84 @@
+#pragma once
+
+// Cashier shifts: a cashier opens a shift with the cash in the drawer, every sale they record
+// while it is open carries its id, and closing it with the counted cash gives the Z report.
+// Nobody has to use shifts: without an open shift a sale is recorded as ever, with no shift.
+//
+// The figures of a shift:
+// - its sales: count, gross total (grand totals), tax, discounts, and what was handed over per
+//   payment method;
+// - change given: per sale, what its payments exceed its grand total by;
+// - returns processed by the shift's cashier between its opening and its closing (or now), and
+//   their refunds: per return, what the customer paid for the returned units (the line's total
+//   per unit, times the returned quantity, times the share of the sale's lines the customer paid
+//   after its overall discount);
+// - cash refunds: each refund goes back the way its sale was paid, so the cash part of a refund
+//   is its sale's share paid in cash (cash handed over less change, over the grand total);
+// - expected cash: opening cash + cash received − change given − cash refunds;
+// - difference: counted cash − expected cash (above 0 the drawer is over, below 0 short).
+
+#include "core/database/rows.h"
+#include "services/reports/reports.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct ShiftFigures {
+    Shift shift;
+    QString cashier_name; // empty when the user row is missing
+    int64_t sales_count = 0;
+    double gross_total = 0, tax_total = 0, discount_total = 0;
+    double cash_received = 0, card_received = 0, other_received = 0;
+    double change_given = 0;
+    int64_t returns_count = 0;
+    double refunds_total = 0, cash_refunds = 0;
+
+    bool is_open() const { return !shift.closed_at.has_value(); }
+    double opening_cash() const { return shift.opening_cash.value_or(0.0); }
+    double expected_cash() const
+    {
+        return opening_cash() + cash_received - change_given - cash_refunds;
+    }
+    // Counted − expected; none while the shift is open.
+    std::optional<double> difference() const
+    {
+        if (!shift.closing_cash)
+            return std::nullopt;
+        return *shift.closing_cash - expected_cash();
+    }
+};
+
+// The cashier's open shift (the newest one, should there be several), or none.
+std::optional<Shift> open_shift_of(int64_t cashier_id);
+
+// Opens a shift for the cashier with the opening cash (a finite amount of 0 or more) and returns
+// its id. Refused (std::invalid_argument) for a bad amount; refused (std::runtime_error) when the
+// cashier already has an open shift.
+int64_t open_shift(int64_t cashier_id, double opening_cash);
+
+// Closes the cashier's open shift with the counted cash (a finite amount of 0 or more), stamping
+// `closed_at` with the UTC time. Refused (std::runtime_error) when the shift is not an open
+// shift of this cashier, so a shift is closed once and only by its own cashier.
+void close_shift(int64_t shift_id, int64_t cashier_id, double counted_cash);
+
+// The figures of one shift, or none when no shift has the id.
+std::optional<ShiftFigures> shift_figures(int64_t shift_id);
+
+// The figures of every shift opened within the range, newest first, in one query.
+std::vector<ShiftFigures> shifts_in_range(const reports::Range &range);
+
+// The Z report: a 34-column text in the receipt's style (store block, the shift, its figures,
+// counted cash and the difference). An open shift gives the same figures so far, headed as an
+// open shift and without the counted lines.
+QString build_z_report_text(const ShiftFigures &figures);
+
+// "Z-{shift id}-{local 14-digit stamp}", the Z report's file name without ".txt".
+QString z_report_name(int64_t shift_id, const QDateTime &local_time);
+
+// Writes the Z report under receipts/ as "{name}.txt" (see z_report_name); nullopt on success,
+// otherwise what went wrong, in words for the cashier.
+std::optional<QString> write_z_report_file(const QString &name, const QString &text);

@@ -1,0 +1,449 @@
+#include "services/reports/reports.h"
+
+#include "core/database/mapper.h"
+#include "core/database/raw_query.h"
+#include "core/database/session.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
+namespace reports
+{
+
+namespace
+{
+
+const QString BOUND_FORMAT = u"yyyy-MM-dd HH:mm:ss"_s;
+
+template <class T> T value_or(const SQLite::Statement &st, int column, T fallback)
+{
+    std::optional<T> v;
+    dbmap::read_value(st.getColumn(column), v);
+    return v.value_or(fallback);
+}
+
+template <class T> std::optional<T> optional_at(const SQLite::Statement &st, int column)
+{
+    std::optional<T> v;
+    dbmap::read_value(st.getColumn(column), v);
+    return v;
+}
+
+QString text_at(const SQLite::Statement &st, int column)
+{
+    return value_or<QString>(st, column, QString());
+}
+
+// Runs a range query (the range bound as ?1 and ?2, the paid status as ?3 when it is used)
+// and reads every row.
+template <class Row, class Read>
+std::vector<Row> run(const std::string &sql, const Range &range, Read read, bool with_status)
+{
+    auto s = get_session();
+    auto st = s.prepare(sql);
+    dbmap::bind_all(st, range.start, range.end_exclusive);
+    if (with_status)
+        st.bind(3, PAID.toStdString());
+    std::vector<Row> rows;
+    while (st.executeStep())
+        rows.push_back(read(st));
+    return rows;
+}
+
+// The counted sales: stamped within the half-open range and paid.
+const std::string COUNTED = " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3 ";
+
+enum class ProductOrder { BY_QTY, BY_REVENUE };
+
+// Ids up to this many are summed in a table indexed by id (8 MB per 100,000 ids at most).
+constexpr int64_t MAX_DENSE_PRODUCT_ID = 5'000'000;
+
+const char *const LINES_OF_COUNTED_SALES =
+    "SELECT si.product_id, si.qty, si.line_total FROM sales s "
+    "JOIN sale_items si ON si.sale_id = s.id WHERE"
+    " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3";
+
+void bind_counted(RawQuery &q, const Range &range)
+{
+    q.bind(1, range.start);
+    q.bind(2, range.end_exclusive);
+    q.bind(3, PAID);
+}
+
+// The same totals grouped and ordered by the database, for a catalogue whose ids are too far
+// apart to index by.
+std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, ProductOrder order)
+{
+    RawQuery q(s, order == ProductOrder::BY_QTY
+                      ? "SELECT p.id, p.name, COALESCE(SUM(si.qty), 0), "
+                        "COALESCE(SUM(si.line_total), 0), COUNT(si.id), COALESCE(p.cost_price, 0) "
+                        "FROM sales s JOIN sale_items si ON si.sale_id = s.id "
+                        "JOIN products p ON p.id = si.product_id WHERE s.created_at >= ?1 AND "
+                        "s.created_at < ?2 AND s.payment_status = ?3 GROUP BY p.id "
+                        "ORDER BY 3 DESC, p.name, p.id"
+                      : "SELECT p.id, p.name, COALESCE(SUM(si.qty), 0), "
+                        "COALESCE(SUM(si.line_total), 0), COUNT(si.id), COALESCE(p.cost_price, 0) "
+                        "FROM sales s JOIN sale_items si ON si.sale_id = s.id "
+                        "JOIN products p ON p.id = si.product_id WHERE s.created_at >= ?1 AND "
+                        "s.created_at < ?2 AND s.payment_status = ?3 GROUP BY p.id "
+                        "ORDER BY 4 DESC, p.name, p.id");
+    bind_counted(q, range);
+    std::vector<ProductSales> out;
+    while (q.step())
+        out.push_back({q.int64(0), q.qtext(1), q.real(2), q.real(3), q.int64(4), q.real(5)});
+    return out;
+}
+
+// Per product sold in the range. The lines of the counted sales are summed in one pass in the
+// order the database reads them (the same sums, in the same order, as SUM() over the join), then
+// the products sold are named from one read of the catalogue, and sorted here: grouping and
+// ordering a year of lines inside the database takes several times as long.
+std::vector<ProductSales> product_sales(const Range &range, ProductOrder order)
+{
+    struct Totals {
+        double qty = 0, revenue = 0;
+        int64_t lines = 0;
+        std::string name; // UTF-8, compared bytewise like the database's text order
+        double cost_price = 0;
+        bool exists = false;
+    };
+    auto s = get_session();
+    // Product ids are the catalogue's row ids: the totals sit in a table indexed by them, so a
+    // year of lines costs no hashing. A line naming an id above the largest has no product.
+    const int64_t max_id = dbmap::scalar<int64_t>(s, "SELECT MAX(id) FROM products").value_or(0);
+    if (max_id <= 0 || max_id > MAX_DENSE_PRODUCT_ID)
+        return product_sales_sparse(s, range, order);
+    std::vector<Totals> sold(static_cast<std::size_t>(max_id) + 1);
+    bool any = false;
+    {
+        RawQuery lines(s, LINES_OF_COUNTED_SALES);
+        bind_counted(lines, range);
+        while (lines.step()) {
+            const int64_t id = lines.int64(0);
+            if (lines.is_null(0) || id <= 0 || id > max_id)
+                continue; // no product to join
+            Totals &t = sold[static_cast<std::size_t>(id)];
+            if (!lines.is_null(1))
+                t.qty += lines.real(1);
+            if (!lines.is_null(2))
+                t.revenue += lines.real(2);
+            ++t.lines;
+            any = true;
+        }
+    }
+    if (!any)
+        return {};
+    {
+        RawQuery products(s, "SELECT id, name, cost_price FROM products");
+        while (products.step()) {
+            const int64_t id = products.int64(0);
+            if (id <= 0 || id > max_id)
+                continue;
+            Totals &t = sold[static_cast<std::size_t>(id)];
+            if (t.lines == 0)
+                continue;
+            t.exists = true;
+            t.name = products.text(1);
+            t.cost_price = products.real(2); // null reads as 0
+        }
+    }
+    std::vector<std::pair<int64_t, Totals *>> rows;
+    for (std::size_t id = 0; id < sold.size(); ++id)
+        if (sold[id].exists)
+            rows.emplace_back(static_cast<int64_t>(id), &sold[id]);
+    const bool by_qty = order == ProductOrder::BY_QTY;
+    std::sort(rows.begin(), rows.end(), [by_qty](const auto &a, const auto &b) {
+        const double ka = by_qty ? a.second->qty : a.second->revenue;
+        const double kb = by_qty ? b.second->qty : b.second->revenue;
+        if (ka != kb)
+            return ka > kb;
+        if (const int c = a.second->name.compare(b.second->name); c != 0)
+            return c < 0;
+        return a.first < b.first;
+    });
+    std::vector<ProductSales> out;
+    out.reserve(rows.size());
+    for (const auto &[id, t] : rows) {
+        ProductSales r;
+        r.product_id = id;
+        r.name = QString::fromUtf8(t->name.data(), static_cast<qsizetype>(t->name.size()));
+        r.qty = t->qty;
+        r.revenue = t->revenue;
+        r.line_count = t->lines;
+        r.cost_price = t->cost_price;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+NamedTotal read_named_total(const SQLite::Statement &st)
+{
+    NamedTotal r;
+    r.name = value_or<QString>(st, 0, u"Walk-in Customer"_s);
+    r.count = st.getColumn(1).getInt64();
+    r.revenue = st.getColumn(2).getDouble();
+    return r;
+}
+
+} // namespace
+
+QDateTime qdate_to_dt(const QDate &date, bool end_of_day)
+{
+    // A wall-clock midnight without a zone: UTC keeps daylight-saving changes out of it.
+    return QDateTime(end_of_day ? date.addDays(1) : date, QTime(0, 0), Qt::UTC);
+}
+
+Range range_of(const QDate &from, const QDate &to)
+{
+    return {qdate_to_dt(from, false).toString(BOUND_FORMAT),
+            qdate_to_dt(to, true).toString(BOUND_FORMAT)};
+}
+
+void for_each_daily_sale(const Range &range,
+                         const std::function<void(const DailySaleBytes &)> &visit)
+{
+    auto s = get_session();
+    RawQuery q(s, "SELECT s.id, s.invoice_no, u.name, s.created_at, s.subtotal, s.tax_total, "
+                  "s.discount_total, s.grand_total FROM sales s "
+                  "LEFT JOIN users u ON u.id = s.cashier_id WHERE"
+                  " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3 "
+                  "ORDER BY s.created_at, s.id");
+    q.bind(1, range.start);
+    q.bind(2, range.end_exclusive);
+    q.bind(3, PAID);
+    DailySaleBytes r;
+    while (q.step()) {
+        r.id = q.int64(0);
+        r.invoice_no = q.text(1);
+        r.cashier = q.bytes(2);
+        r.created_at = q.text(3);
+        r.subtotal = q.real(4);
+        r.tax = q.real(5);
+        r.discount = q.real(6);
+        r.grand_total = q.real(7);
+        visit(r);
+    }
+}
+
+int64_t count_sales_stamped(const Range &range)
+{
+    auto s = get_session();
+    return dbmap::scalar<int64_t>(
+               s, "SELECT COUNT(*) FROM sales WHERE created_at >= ?1 AND created_at < ?2",
+               range.start, range.end_exclusive)
+        .value_or(0);
+}
+
+std::vector<DailySale> daily_sales(const Range &range)
+{
+    const auto text = [](std::string_view b) {
+        return QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
+    };
+    std::vector<DailySale> out;
+    for_each_daily_sale(range, [&](const DailySaleBytes &b) {
+        DailySale r;
+        r.id = b.id;
+        r.invoice_no = text(b.invoice_no);
+        if (b.cashier)
+            r.cashier = text(*b.cashier);
+        r.created_at = text(b.created_at);
+        r.subtotal = b.subtotal;
+        r.tax = b.tax;
+        r.discount = b.discount;
+        r.grand_total = b.grand_total;
+        out.push_back(std::move(r));
+    });
+    return out;
+}
+
+std::vector<ProductSales> top_products(const Range &range)
+{
+    return product_sales(range, ProductOrder::BY_QTY);
+}
+
+std::vector<NamedTotal> sales_by_cashier(const Range &range)
+{
+    return run<NamedTotal>("SELECT u.name, COUNT(*), COALESCE(SUM(s.grand_total), 0) "
+                           "FROM sales s JOIN users u ON u.id = s.cashier_id WHERE" +
+                               COUNTED + "GROUP BY u.id ORDER BY 3 DESC, u.name, u.id",
+                           range, read_named_total, true);
+}
+
+std::vector<NamedTotal> sales_by_customer(const Range &range)
+{
+    return run<NamedTotal>("SELECT s.customer_name, COUNT(*), COALESCE(SUM(s.grand_total), 0) "
+                           "FROM sales s WHERE" +
+                               COUNTED + "GROUP BY s.customer_name ORDER BY 3 DESC, 1",
+                           range, read_named_total, true);
+}
+
+ProfitLoss profit_loss(const Range &range)
+{
+    ProfitLoss out;
+    out.products = product_sales(range, ProductOrder::BY_REVENUE);
+    auto s = get_session();
+    out.net_revenue = dbmap::scalar<double>(s,
+                                            "SELECT COALESCE(SUM(COALESCE(s.grand_total, 0) - "
+                                            "COALESCE(s.tax_total, 0)), 0) FROM sales s WHERE" +
+                                                COUNTED,
+                                            range.start, range.end_exclusive, PAID)
+                          .value_or(0.0);
+    return out;
+}
+
+std::vector<StockValue> inventory_valuation()
+{
+    auto s = get_session();
+    auto st = s.prepare("SELECT sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) "
+                        "FROM products WHERE is_active ORDER BY name, id");
+    std::vector<StockValue> rows;
+    while (st.executeStep()) {
+        StockValue r;
+        r.sku = text_at(st, 0);
+        r.name = text_at(st, 1);
+        r.stock_qty = st.getColumn(2).getDouble();
+        r.cost_price = st.getColumn(3).getDouble();
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<SalesReturnRow> sales_returns(const Range &range)
+{
+    return run<SalesReturnRow>(
+        "SELECT s.id, s.invoice_no, p.name, r.qty, "
+        "CASE WHEN r.sale_item_id IS NULL THEN 0 ELSE r.qty * COALESCE(si.unit_price, 0) END, "
+        "r.restocked, u.name, r.created_at "
+        "FROM returns r LEFT JOIN sales s ON s.id = r.sale_id "
+        "LEFT JOIN sale_items si ON si.id = r.sale_item_id "
+        "LEFT JOIN products p ON p.id = r.product_id LEFT JOIN users u ON u.id = r.created_by_id "
+        "WHERE r.created_at >= ?1 AND r.created_at < ?2 ORDER BY r.created_at DESC, r.id DESC",
+        range,
+        [](const SQLite::Statement &st) {
+            SalesReturnRow r;
+            r.sale_id = optional_at<int64_t>(st, 0);
+            r.invoice_no = text_at(st, 1);
+            r.product_name = text_at(st, 2);
+            r.qty = st.getColumn(3).getDouble();
+            r.value = st.getColumn(4).getDouble();
+            r.restocked = value_or<bool>(st, 5, false);
+            r.processed_by = text_at(st, 6);
+            r.created_at = text_at(st, 7);
+            return r;
+        },
+        false);
+}
+
+std::vector<PurchaseOrderRow> purchase_orders(const Range &range)
+{
+    return run<PurchaseOrderRow>(
+        "SELECT po.id, po.po_number, sup.name, po.status, po.order_date, COUNT(poi.id), "
+        "COALESCE(SUM(poi.qty_ordered * poi.unit_cost), 0) "
+        "FROM purchase_orders po LEFT JOIN suppliers sup ON sup.id = po.supplier_id "
+        "LEFT JOIN purchase_order_items poi ON poi.po_id = po.id "
+        "WHERE po.order_date >= ?1 AND po.order_date < ?2 "
+        "GROUP BY po.id ORDER BY po.order_date DESC, po.id DESC",
+        range,
+        [](const SQLite::Statement &st) {
+            PurchaseOrderRow r;
+            r.id = st.getColumn(0).getInt64();
+            r.po_number = text_at(st, 1);
+            r.supplier = text_at(st, 2);
+            r.status = text_at(st, 3);
+            r.order_date = text_at(st, 4);
+            r.items = st.getColumn(5).getInt64();
+            r.value = st.getColumn(6).getDouble();
+            return r;
+        },
+        false);
+}
+
+std::vector<PurchaseReturnRow> purchase_returns(const Range &range)
+{
+    return run<PurchaseReturnRow>(
+        "SELECT sup.name, p.name, pr.qty, pr.unit_cost, pr.created_at "
+        "FROM purchase_returns pr LEFT JOIN suppliers sup ON sup.id = pr.supplier_id "
+        "LEFT JOIN products p ON p.id = pr.product_id "
+        "WHERE pr.created_at >= ?1 AND pr.created_at < ?2 ORDER BY pr.created_at DESC, pr.id DESC",
+        range,
+        [](const SQLite::Statement &st) {
+            PurchaseReturnRow r;
+            r.supplier = text_at(st, 0);
+            r.product = text_at(st, 1);
+            r.qty = st.getColumn(2).getDouble();
+            r.unit_cost = st.getColumn(3).getDouble();
+            r.created_at = text_at(st, 4);
+            return r;
+        },
+        false);
+}
+
+std::optional<InvoiceDetail> invoice_detail(int64_t sale_id)
+{
+    auto s = get_session();
+    auto head = s.prepare("SELECT s.invoice_no, s.created_at, u.name, s.customer_name, s.notes, "
+                          "s.subtotal, s.discount_total, s.tax_total, s.grand_total "
+                          "FROM sales s LEFT JOIN users u ON u.id = s.cashier_id WHERE s.id = ?");
+    dbmap::bind_all(head, sale_id);
+    if (!head.executeStep())
+        return std::nullopt;
+    InvoiceDetail d;
+    d.invoice_no = text_at(head, 0);
+    d.created_at = text_at(head, 1);
+    d.cashier = optional_at<QString>(head, 2);
+    d.customer = optional_at<QString>(head, 3);
+    d.notes = optional_at<QString>(head, 4);
+    d.subtotal = value_or(head, 5, 0.0);
+    d.discount = value_or(head, 6, 0.0);
+    d.tax = value_or(head, 7, 0.0);
+    d.grand_total = value_or(head, 8, 0.0);
+
+    auto lines = s.prepare("SELECT p.name, si.qty, si.unit_price, si.line_total FROM sale_items si "
+                           "LEFT JOIN products p ON p.id = si.product_id WHERE si.sale_id = ? "
+                           "ORDER BY si.id");
+    dbmap::bind_all(lines, sale_id);
+    while (lines.executeStep())
+        d.lines.push_back({optional_at<QString>(lines, 0), lines.getColumn(1).getDouble(),
+                           lines.getColumn(2).getDouble(), lines.getColumn(3).getDouble()});
+    auto pays = s.prepare("SELECT method, amount FROM payments WHERE sale_id = ? ORDER BY id");
+    dbmap::bind_all(pays, sale_id);
+    while (pays.executeStep())
+        d.payments.push_back({text_at(pays, 0), pays.getColumn(1).getDouble()});
+    return d;
+}
+
+std::optional<PurchaseOrderDetail> purchase_order_detail(int64_t po_id)
+{
+    auto s = get_session();
+    auto head = s.prepare("SELECT po.po_number, sup.name, u.name, po.notes, po.status, "
+                          "po.order_date FROM purchase_orders po "
+                          "LEFT JOIN suppliers sup ON sup.id = po.supplier_id "
+                          "LEFT JOIN users u ON u.id = po.created_by_id WHERE po.id = ?");
+    dbmap::bind_all(head, po_id);
+    if (!head.executeStep())
+        return std::nullopt;
+    PurchaseOrderDetail d;
+    d.po_number = text_at(head, 0);
+    d.supplier = optional_at<QString>(head, 1);
+    d.created_by = optional_at<QString>(head, 2);
+    d.notes = optional_at<QString>(head, 3);
+    d.status = text_at(head, 4);
+    d.order_date = text_at(head, 5);
+    auto lines = s.prepare("SELECT p.name, poi.qty_ordered, COALESCE(poi.qty_received, 0), "
+                           "poi.unit_cost FROM purchase_order_items poi "
+                           "LEFT JOIN products p ON p.id = poi.product_id WHERE poi.po_id = ? "
+                           "ORDER BY poi.id");
+    dbmap::bind_all(lines, po_id);
+    while (lines.executeStep()) {
+        OrderLine l{optional_at<QString>(lines, 0), lines.getColumn(1).getDouble(),
+                    lines.getColumn(2).getDouble(), lines.getColumn(3).getDouble()};
+        d.total += l.qty_ordered * l.unit_cost;
+        d.lines.push_back(std::move(l));
+    }
+    return d;
+}
+
+} // namespace reports

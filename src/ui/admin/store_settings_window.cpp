@@ -1,0 +1,152 @@
+#include "ui/admin/store_settings_window.h"
+
+#include "core/app_paths.h"
+#include "core/currency.h"
+#include "core/permissions.h"
+#include "services/admin/store_settings.h"
+#include "services/files/print_service.h"
+#include "ui/widgets/action.h"
+#include "ui/widgets/prompter.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString HINT_STYLE = u"color: #8b95a3; font-size: 8.5pt;"_s;
+
+QLabel *hint_label(const QString &text, const QString &extra_style = {})
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText); // a printer's name is outside text
+    label->setWordWrap(true);
+    label->setStyleSheet(HINT_STYLE + extra_style);
+    return label;
+}
+
+OptText field_text(const QLineEdit *edit) { return edit->text(); }
+
+} // namespace
+
+StoreSettingsWindow::StoreSettingsWindow(const User &user, QWidget *parent)
+    : QWidget(parent), user_(user)
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(u"Store Setup"_s);
+    title->setStyleSheet(u"font-size: 20px; font-weight: bold;"_s);
+    layout->addWidget(title);
+
+    auto *form = new QFormLayout;
+    store_name_edit_ = new QLineEdit(get_store_name());
+    store_name_edit_->setEnabled(false);
+    form->addRow(u"Store Name"_s, store_name_edit_);
+    const auto add_field = [form](const QString &caption) {
+        auto *edit = new QLineEdit;
+        form->addRow(caption, edit);
+        return edit;
+    };
+    address_edit_ = add_field(u"Address"_s);
+    city_edit_ = add_field(u"City"_s);
+    country_edit_ = add_field(u"Country"_s);
+    phone_edit_ = add_field(u"Phone"_s);
+    email_edit_ = add_field(u"Email"_s);
+    website_edit_ = add_field(u"Website"_s);
+
+    currency_combo_ = new QComboBox;
+    const QList<CurrencyEntry> &currencies = CURRENCIES();
+    for (qsizetype i = 0; i < currencies.size(); ++i) {
+        const CurrencyEntry &c = currencies[i];
+        currency_combo_->addItem(
+            u"%1 \u2014 %2 (%3)"_s.arg(c.country, c.code, c.symbol.trimmed()), int(i));
+    }
+    form->addRow(u"Currency"_s, currency_combo_);
+
+    printer_combo_ = new QComboBox;
+    printer_combo_->addItem(u"System Default"_s, QString());
+    for (const QString &name : list_available_printers())
+        printer_combo_->addItem(name, name);
+    form->addRow(u"Receipt Printer"_s, printer_combo_);
+    layout->addLayout(form);
+
+    layout->addWidget(hint_label(u"This determines the currency symbol shown throughout the app "
+                                 "\u2014 the Sale screen, receipts, and all reports."_s,
+                                 u" margin-bottom: 8px;"_s));
+    const auto default_printer = get_default_printer_name();
+    printer_hint_ = hint_label(default_printer
+                                   ? u"System default printer: %1"_s.arg(*default_printer)
+                                   : u"No default printer detected on this PC."_s);
+    layout->addWidget(printer_hint_);
+
+    auto *save = new QPushButton(u"Save"_s);
+    save->setStyleSheet(u"padding: 10px; margin-top: 10px;"_s);
+    connect(save, &QPushButton::clicked, this,
+            guarded("save store settings", [this] { save_settings(); }));
+    layout->addWidget(save);
+    layout->addStretch();
+
+    load_settings();
+}
+
+void StoreSettingsWindow::load_settings()
+{
+    const StoreSettings row = load_store_settings();
+    const bool exists = row.id != 0;
+    const QList<CurrencyEntry> &currencies = CURRENCIES();
+    // The match is on the code alone: of countries sharing a code the first listed is shown.
+    int selected = -1;
+    for (qsizetype i = 0; i < currencies.size() && selected < 0; ++i) {
+        if (row.currency_code ? currencies[i].code == *row.currency_code
+                              : currencies[i].country == u"Pakistan"_s)
+            selected = int(i);
+    }
+    currency_combo_->setCurrentIndex(std::max(0, selected));
+    if (!exists)
+        return;
+    address_edit_->setText(row.address.value_or(QString()));
+    city_edit_->setText(row.city.value_or(QString()));
+    country_edit_->setText(row.country.value_or(QString()));
+    phone_edit_->setText(row.phone.value_or(QString()));
+    email_edit_->setText(row.email.value_or(QString()));
+    website_edit_->setText(row.website.value_or(QString()));
+    // A printer that is no longer installed shows as "System Default".
+    printer_combo_->setCurrentIndex(
+        std::max(0, printer_combo_->findData(row.receipt_printer_name.value_or(QString()))));
+}
+
+void StoreSettingsWindow::save_settings()
+{
+    if (!user_has_permission(user_, u"store.manage"_s)) {
+        prompter().warning(this, u"Access Denied"_s,
+                           u"You no longer have permission to change the store setup."_s);
+        return;
+    }
+    StoreSettings values;
+    values.address = field_text(address_edit_);
+    values.city = field_text(city_edit_);
+    values.country = field_text(country_edit_);
+    values.phone = field_text(phone_edit_);
+    values.email = field_text(email_edit_);
+    values.website = field_text(website_edit_);
+    values.receipt_printer_name = printer_combo_->currentData().toString();
+    const CurrencyEntry &currency = CURRENCIES().at(currency_combo_->currentData().toInt());
+    values.currency_country = currency.country;
+    values.currency_code = currency.code;
+    values.currency_symbol = currency.symbol;
+    try {
+        save_store_settings(values);
+    } catch (const std::exception &e) {
+        prompter().critical(
+            this, u"Error"_s,
+            u"Could not save store settings: %1"_s.arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    prompter().information(this, u"Saved"_s, u"Store settings updated."_s);
+}

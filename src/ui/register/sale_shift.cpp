@@ -1,0 +1,94 @@
+// The sale screen's shift button: opening a shift with the cash in the drawer, and closing it
+// with the counted cash, which files and shows the shift's Z report. The work is in
+// services/shifts; each step reads or writes in its own session, never across a dialog.
+
+#include "ui/register/sale_window.h"
+
+#include "core/formatting.h"
+#include "core/permissions.h"
+#include "services/register/shifts.h"
+#include "ui/register/sale_top_bar.h"
+#include "ui/register/shift_close_dialog.h"
+#include "ui/widgets/prompter.h"
+#include "ui/widgets/receipt_preview_dialog.h"
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+QString error_text(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+void SaleWindow::toggle_shift()
+{
+    // A shift is the register's: only those who may sell open and close their own.
+    if (!user_has_permission(user_, u"sales.create"_s)) {
+        prompter().warning(this, u"Access Denied"_s,
+                           u"You do not have permission to open or close a shift."_s);
+        return;
+    }
+    // Read afresh: the shift may have been opened or closed since this screen was built.
+    const auto open = open_shift_of(user_.id);
+    open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
+    top_bar_->show_shift(open_shift_id_.has_value());
+    if (open_shift_id_)
+        close_shift_prompt();
+    else
+        open_shift_prompt();
+}
+
+void SaleWindow::open_shift_prompt()
+{
+    const auto opening = prompter().get_double(this, u"Open Shift"_s,
+                                               u"Opening cash in the drawer:"_s, 0.0, 0.0,
+                                               999999999.99, 2);
+    if (!opening)
+        return;
+    try {
+        open_shift_id_ = open_shift(user_.id, *opening);
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s, u"Could not open shift: "_s + error_text(e));
+        return;
+    }
+    top_bar_->show_shift(true);
+}
+
+void SaleWindow::close_shift_prompt()
+{
+    if (!open_shift_id_)
+        return;
+    const int64_t shift_id = *open_shift_id_;
+    const auto before = shift_figures(shift_id);
+    if (!before)
+        return;
+    ShiftCloseDialog dialog(this, build_z_report_text(*before));
+    if (prompter().exec(dialog) != QDialog::Accepted)
+        return;
+    try {
+        close_shift(shift_id, user_.id, dialog.counted_cash());
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s, u"Could not close shift: "_s + error_text(e));
+        return;
+    }
+    open_shift_id_.reset();
+    top_bar_->show_shift(false);
+
+    // The figures again, now with the closing time and the counted cash.
+    const auto closed = shift_figures(shift_id);
+    if (!closed)
+        return;
+    const QString text = build_z_report_text(*closed);
+    const QString name = z_report_name(shift_id, clock_());
+    if (const auto error = write_z_report_file(name, text))
+        prompter().warning(this, u"Z Report Not Saved"_s,
+                           u"The shift was closed, but its Z report file could not be written:\n"_s +
+                               *error);
+    ReceiptPreviewDialog preview(this, text, name);
+    preview.setWindowTitle(u"Z Report"_s);
+    prompter().exec(preview);
+}

@@ -1,0 +1,120 @@
+#include "ui/widgets/table_export.h"
+
+#include "ui/widgets/prompter.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QProgressDialog>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+report_export::TableData get_table_data(const QAbstractItemView &table)
+{
+    report_export::TableData data;
+    const QAbstractItemModel *model = table.model();
+    if (!model)
+        return data;
+    const int columns = model->columnCount();
+    const int rows = model->rowCount();
+    for (int c = 0; c < columns; ++c)
+        data.headers << model->headerData(c, Qt::Horizontal).toString();
+    data.rows.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            cells << model->index(r, c).data().toString();
+        data.rows.push_back(std::move(cells));
+    }
+    return data;
+}
+
+namespace
+{
+
+// Asks for the file and reads the table; nullopt when the user cancelled or there is nothing.
+std::optional<std::pair<QString, report_export::TableData>>
+prepare(QWidget *parent, const QAbstractItemView &table, const QString &caption,
+        const QString &default_name, const QString &filter, const QString &suffix)
+{
+    QString path = prompter().get_save_file_name(parent, caption, default_name, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    auto data = get_table_data(table);
+    if (data.rows.empty()) {
+        prompter().information(parent, u"Nothing to Export"_s,
+                               u"This report has no rows to export."_s);
+        return std::nullopt;
+    }
+    return std::make_pair(path, std::move(data));
+}
+
+// A progress dialog with the row count; it shows itself only when the export takes a while.
+struct ExportProgress {
+    std::unique_ptr<QProgressDialog> dialog;
+
+    ExportProgress(QWidget *parent, qsizetype rows)
+    {
+        dialog = std::make_unique<QProgressDialog>(u"Exporting %1 rows…"_s.arg(rows), QString(), 0,
+                                                   static_cast<int>(rows), parent);
+        dialog->setWindowTitle(u"Exporting"_s);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setMinimumDuration(500);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+    }
+    report_export::Progress callback()
+    {
+        return [this](qsizetype done, qsizetype) {
+            dialog->setValue(static_cast<int>(done));
+            return true;
+        };
+    }
+};
+
+} // namespace
+
+void export_table_to_pdf(QWidget *parent, const QAbstractItemView &table, const QString &title,
+                         const QString &summary, const QString &default_name)
+{
+    auto prepared = prepare(parent, table, u"Save Report as PDF"_s, default_name,
+                            u"PDF Files (*.pdf)"_s, u".pdf"_s);
+    if (!prepared)
+        return;
+    const auto &[path, data] = *prepared;
+    try {
+        ExportProgress progress(parent, static_cast<qsizetype>(data.rows.size()));
+        report_export::write_pdf(path, title, summary, data, progress.callback());
+    } catch (const std::exception &e) {
+        prompter().critical(parent, u"Export Failed"_s,
+                            u"Could not save PDF:\n%1"_s.arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    prompter().information(parent, u"Exported"_s, u"Saved to:\n%1"_s.arg(path));
+}
+
+void export_table_to_xlsx(QWidget *parent, const QAbstractItemView &table, const QString &title,
+                          const QString &summary, const QString &default_name)
+{
+    auto prepared = prepare(parent, table, u"Save Report as Excel"_s, default_name,
+                            u"Excel Files (*.xlsx)"_s, u".xlsx"_s);
+    if (!prepared)
+        return;
+    const auto &[path, data] = *prepared;
+    try {
+        ExportProgress progress(parent, static_cast<qsizetype>(data.rows.size()));
+        report_export::write_xlsx(path, title, summary, data, progress.callback());
+    } catch (const std::exception &e) {
+        prompter().critical(parent, u"Export Failed"_s,
+                            u"Could not save Excel file:\n%1"_s.arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    prompter().information(parent, u"Exported"_s, u"Saved to:\n%1"_s.arg(path));
+}

@@ -1,0 +1,442 @@
+#include "support/app_fixture.h"
+#include "support/backup_tools.h"
+
+#include "core/app_paths.h"
+#include "core/database/connection.h"
+#include "core/database/mapper.h"
+#include "core/database/schema.h"
+#include "core/permissions.h"
+#include "core/product_pictures.h"
+#include "services/admin/backup_service.h"
+#include "services/admin/users.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NOT_A_ZIP = u"That file isn't a valid zip archive."_s;
+const QString MISSING_DB = u"This doesn't look like a Larkspan POS backup (missing pos.db)."_s;
+const QString NOT_OUR_DB =
+    u"This backup file looks corrupted or isn't a Larkspan POS database."_s;
+
+// A shop with a row in the main tables; pictures are stored with full paths, as the editor does.
+void fill_shop(const QString &marker, const QStringList &pictures = {})
+{
+    ensure_first_admin();
+    auto s = get_session();
+    auto settings = dbmap::find<StoreSettings>(s, 1);
+    const bool exists = settings.has_value();
+    if (!exists) {
+        settings = StoreSettings{};
+        settings->id = 1;
+    }
+    settings->city = marker;
+    settings->currency_symbol = u"€ "_s;
+    if (exists)
+        dbmap::update(s, *settings);
+    else
+        dbmap::insert(s, *settings);
+    for (const QString &picture : pictures) {
+        Product p;
+        p.sku = u"SKU-"_s + picture;
+        p.name = marker + u" "_s + picture;
+        p.sale_price = 2.5;
+        p.image_path = app_path({u"product_images"_s, picture});
+        dbmap::insert(s, p);
+    }
+    Customer c;
+    c.name = marker + u" customer"_s;
+    dbmap::insert(s, c);
+    Sale sale;
+    sale.invoice_no = u"INV-"_s + marker;
+    sale.grand_total = 12.75;
+    dbmap::insert(s, sale);
+    s.commit();
+}
+
+// Adds about `megabytes` of data, so that copying the database takes many steps.
+void add_bulk(int megabytes)
+{
+    exec_sql(DB_PATH(), u"CREATE TABLE IF NOT EXISTS bulk(b BLOB);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < %1) INSERT INTO bulk SELECT randomblob(4000) FROM n;"_s
+                            .arg(megabytes * 256));
+}
+
+QString live_dump() { return dump_database(DB_PATH()); }
+
+QString restore_tmp() { return app_path(u"_restore_tmp"_s); }
+
+template <class Error>
+QString failure_of(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Error &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "other error: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+} // namespace
+
+class BackupServiceTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(out_.isValid());
+    }
+
+    QString out(const QString &name) const { return QDir(out_.path()).filePath(name); }
+
+    void write_picture(const QString &relative, const QByteArray &data)
+    {
+        write_file(app_path({u"product_images"_s, relative}), data);
+    }
+
+    QTemporaryDir out_; // backups go outside the application folder, as on a USB drive
+};
+
+TEST_F(BackupServiceTest, DefaultFileNameCarriesLocalTimeStamp)
+{
+    EXPECT_TRUE(QRegularExpression(u"^Larkspan_POS_Backup_\\d{8}_\\d{6}\\.zip$"_s)
+                    .match(default_backup_filename())
+                    .hasMatch())
+        << default_backup_filename().toStdString();
+}
+
+TEST_F(BackupServiceTest, BackupWithoutPicturesHoldsTheDatabaseAlone)
+{
+    fill_shop(u"A"_s);
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+
+    const auto entries = read_zip(zip);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, u"pos.db"_s);
+    EXPECT_EQ(entries[0].method, 8);
+    write_file(out(u"copy.db"_s), entries[0].data);
+    EXPECT_EQ(dump_database(out(u"copy.db"_s)), live_dump());
+    // Nothing but the archive is left beside it: no snapshot, no partial archive.
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList({u"b.zip"_s, u"copy.db"_s}));
+}
+
+TEST_F(BackupServiceTest, DatabaseComesFirstThenEveryPictureDeflated)
+{
+    fill_shop(u"A"_s, {u"a.png"_s});
+    write_picture(u"a.png"_s, "picture a");
+    write_picture(u"sub/deeper/b.jpg"_s, "picture b");
+    write_picture(u".hidden"_s, "h");
+    QDir().mkpath(app_path({u"product_images"_s, u"empty"_s}));
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+
+    const auto entries = read_zip(zip);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].name, u"pos.db"_s);
+    QStringList pictures;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        pictures << entries[i].name;
+        EXPECT_EQ(entries[i].method, 8) << entries[i].name.toStdString();
+    }
+    pictures.sort();
+    EXPECT_EQ(pictures, QStringList({u"product_images/.hidden"_s, u"product_images/a.png"_s,
+                                     u"product_images/sub/deeper/b.jpg"_s}));
+    for (const ZipEntry &e : entries) {
+        if (e.name == u"product_images/sub/deeper/b.jpg"_s) {
+            EXPECT_EQ(e.data, QByteArray("picture b"));
+        }
+    }
+}
+
+TEST_F(BackupServiceTest, FailedBackupKeepsThePreviousFileAndRemovesTheSnapshot)
+{
+    fill_shop(u"A"_s);
+    write_picture(u"a.png"_s, "picture a");
+    const QString zip = out(u"b.zip"_s);
+    for (const auto stage :
+         {BackupProgress::Stage::CopyingDatabase, BackupProgress::Stage::ZippingFiles}) {
+        write_file(zip, "the previous backup");
+        const auto fail_half_way = [stage](const BackupProgress &p) {
+            if (p.stage == stage && p.done > 0)
+                throw std::runtime_error("disk full");
+        };
+        EXPECT_EQ(failure_of<std::runtime_error>([&] { create_backup(zip, fail_half_way); }),
+                  u"disk full"_s);
+        EXPECT_EQ(read_file(zip), QByteArray("the previous backup"));
+        EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList({u"b.zip"_s}));
+    }
+    // A destination that cannot be written: the failure says why, and nothing is left.
+    const QString nowhere = out(u"missing-folder/b.zip"_s);
+    EXPECT_TRUE(failure_of<std::runtime_error>([&] { create_backup(nowhere); })
+                    .contains(u"missing-folder"_s));
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList({u"b.zip"_s}));
+}
+
+TEST_F(BackupServiceTest, ValidationRefusesWhatIsNotABackupAndTouchesNothing)
+{
+    fill_shop(u"LIVE"_s);
+    write_picture(u"live.png"_s, "live picture");
+    const QString before = live_dump();
+
+    write_file(out(u"empty.db"_s), {});
+    exec_sql(out(u"foreign.db"_s), u"CREATE TABLE invoices(id INTEGER)"_s);
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> make;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"text file named .zip", [](const QString &p) { write_file(p, "just some text\n"); },
+         NOT_A_ZIP},
+        {"empty file", [](const QString &p) { write_file(p, {}); }, NOT_A_ZIP},
+        {"zip without pos.db",
+         [](const QString &p) { write_zip(p, {{u"product_images/x.png"_s, "x"}}); },
+         MISSING_DB},
+        {"pos.db only in a folder",
+         [](const QString &p) { write_zip(p, {{u"backup/pos.db"_s, "x"}}); }, MISSING_DB},
+        {"empty pos.db", [](const QString &p) { write_zip(p, {{u"pos.db"_s, {}}}); }, NOT_OUR_DB},
+        {"text as pos.db",
+         [](const QString &p) { write_zip(p, {{u"pos.db"_s, "not a database at all"}}); },
+         NOT_OUR_DB},
+        {"foreign database",
+         [this](const QString &p) {
+             write_zip(p, {{u"pos.db"_s, read_file(out(u"foreign.db"_s))}});
+         },
+         NOT_OUR_DB},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString zip = out(u"case.zip"_s);
+        QFile::remove(zip);
+        c.make(zip);
+        EXPECT_EQ(failure_of<BackupValidationError>([&] { validate_backup(zip); }), c.message);
+        close_db_connection();
+        EXPECT_EQ(failure_of<BackupValidationError>([&] { restore_backup(zip); }), c.message);
+        EXPECT_FALSE(QFileInfo::exists(restore_tmp()));
+        EXPECT_EQ(live_dump(), before);
+        EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/live.png"_s}));
+    }
+    // A file that cannot be read is an ordinary failure, not a verdict on its content.
+    failure_of<std::runtime_error>([&] { validate_backup(out(u"no-such.zip"_s)); });
+}
+
+TEST_F(BackupServiceTest, HostileEntryNamesStayInsideTheExtractionFolder)
+{
+    fill_shop(u"LIVE"_s);
+    const QString before = live_dump();
+    const QString zip = out(u"hostile.zip"_s);
+    write_zip(zip, {
+                       {u"../evil1.txt"_s, "1"},
+                       {u"../../evil2.txt"_s, "2"},
+                       {u"/abs/evil3.txt"_s, "3"},
+                       {u"C:\\Windows\\evil4.txt"_s, "4"},
+                       {u"a\\..\\..\\evil5.txt"_s, "5"},
+                       {u"sub/./../../evil6.txt"_s, "6"},
+                       {u"stream:evil7.txt"_s, "7"},
+                       {u"dir/name:with:colons"_s, "8"},
+                       {u"link"_s, "../../outside", 8, true},
+                       {u"folder/"_s, {}},
+                   });
+    EXPECT_EQ(failure_of<BackupValidationError>([&] { validate_backup(zip); }), MISSING_DB);
+    EXPECT_EQ(live_dump(), before);
+    // Nothing landed in the application folder, nor beside it.
+    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s}));
+    for (const QString &name : {u"evil1.txt"_s, u"evil2.txt"_s, u"evil5.txt"_s, u"evil6.txt"_s})
+        EXPECT_FALSE(QFileInfo::exists(QDir(dir()).filePath(u"../"_s + name)))
+            << name.toStdString();
+
+    // With a real database in it the archive passes, and every file sits inside the folder.
+    auto entries = read_zip(zip);
+    entries.push_back({u"pos.db"_s, read_file(DB_PATH())});
+    write_zip(zip, entries);
+    const QString folder = validate_backup(zip);
+    EXPECT_EQ(folder, restore_tmp());
+    // "/" and "\" separate, drive letters and ".." parts are dropped, names with ":" skipped,
+    // the link entry is not created, the folder entry makes no file.
+    QStringList expected = {u"Windows/evil4.txt"_s, u"a/evil5.txt"_s, u"abs/evil3.txt"_s,
+                            u"evil1.txt"_s,         u"evil2.txt"_s,   u"sub/evil6.txt"_s,
+                            u"pos.db"_s};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_under(folder), expected);
+    EXPECT_FALSE(QFileInfo(QDir(folder).filePath(u"link"_s)).isSymLink());
+    EXPECT_EQ(files_under(dir()).filter(QRegularExpression(u"^(?!_restore_tmp/)"_s)),
+              QStringList({u"pos.db"_s}));
+}
+
+TEST_F(BackupServiceTest, RoundTripRestoresEveryTableAndPictureAndTheSafetyBackupUndoesIt)
+{
+    fill_shop(u"BEFORE"_s, {u"a.png"_s});
+    write_picture(u"a.png"_s, "picture a");
+    write_picture(u"sub/b.png"_s, "picture b");
+    const QString backup_state = live_dump();
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+
+    // The shop moves on: new rows, a changed picture, a new one, one gone, a receipt.
+    fill_shop(u"AFTER"_s, {u"c.png"_s});
+    write_picture(u"a.png"_s, "picture a, changed");
+    write_picture(u"c.png"_s, "picture c");
+    QFile::remove(app_path({u"product_images"_s, u"sub/b.png"_s}));
+    write_file(app_path({u"receipts"_s, u"INV-1.txt"_s}), "receipt");
+    const QString later_state = live_dump();
+    ASSERT_NE(later_state, backup_state);
+
+    close_db_connection();
+    const QString safety = restore_backup(zip);
+    EXPECT_EQ(live_dump(), backup_state);
+    EXPECT_EQ(files_under(app_path(u"product_images"_s)),
+              QStringList({u"a.png"_s, u"sub/b.png"_s}));
+    EXPECT_EQ(read_file(app_path({u"product_images"_s, u"a.png"_s})), QByteArray("picture a"));
+    // Receipts are neither saved nor replaced; the extraction folder is gone.
+    EXPECT_EQ(read_file(app_path({u"receipts"_s, u"INV-1.txt"_s})), QByteArray("receipt"));
+    EXPECT_FALSE(QFileInfo::exists(restore_tmp()));
+    EXPECT_EQ(QFileInfo(safety).absolutePath(), QFileInfo(dir()).absoluteFilePath());
+    EXPECT_TRUE(QRegularExpression(u"^pre_restore_backup_\\d{8}_\\d{6}\\.zip$"_s)
+                    .match(QFileInfo(safety).fileName())
+                    .hasMatch());
+
+    // The safety backup brings back the state from before the restore; a second one made in
+    // the same second never replaces the first.
+    close_db_connection();
+    const QString second_safety = restore_backup(safety);
+    EXPECT_NE(second_safety, safety);
+    EXPECT_TRUE(QFileInfo::exists(safety));
+    EXPECT_EQ(live_dump(), later_state);
+    EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"a.png"_s, u"c.png"_s}));
+    EXPECT_EQ(read_file(app_path({u"product_images"_s, u"a.png"_s})),
+              QByteArray("picture a, changed"));
+}
+
+TEST_F(BackupServiceTest, BackupWithoutPicturesKeepsThePicturesPresent)
+{
+    fill_shop(u"BEFORE"_s);
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+    const QString backup_state = live_dump();
+    fill_shop(u"AFTER"_s);
+    write_picture(u"kept.png"_s, "kept");
+    close_db_connection();
+    restore_backup(zip);
+    EXPECT_EQ(live_dump(), backup_state);
+    EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"kept.png"_s}));
+}
+
+TEST_F(BackupServiceTest, RestoredElsewhereShowsPicturesFromItsOwnFolder)
+{
+    fill_shop(u"SHOP"_s, {u"a.png"_s});
+    write_picture(u"a.png"_s, "picture a");
+    const QString stored = app_path({u"product_images"_s, u"a.png"_s});
+    const QString backup_state = live_dump();
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+
+    // A new computer: another application folder with a fresh database; the old one is gone.
+    QTemporaryDir other;
+    close_db_connection();
+    set_app_dir_override(other.path());
+    init_database();
+    close_db_connection();
+    ASSERT_TRUE(QDir(dir()).removeRecursively());
+    restore_backup(zip);
+    EXPECT_EQ(live_dump(), backup_state); // stored paths are not rewritten
+    const QString shown = resolve_picture_path(stored);
+    EXPECT_EQ(shown, QDir(other.path()).filePath(u"product_images/a.png"_s));
+    EXPECT_EQ(read_file(shown), QByteArray("picture a"));
+    // A path written with the other separator resolves the same way; an unknown name does not.
+    EXPECT_EQ(resolve_picture_path(u"C:\\POS\\product_images\\a.png"_s), shown);
+    EXPECT_EQ(resolve_picture_path(u"/gone/x.png"_s), u"/gone/x.png"_s);
+    EXPECT_EQ(resolve_picture_path(QString()), QString());
+}
+
+TEST_F(BackupServiceTest, FailureWhileReplacingTheDatabaseLeavesTheOldDataWhole)
+{
+    // The backup is large enough to be copied in many steps.
+    fill_shop(u"NEW"_s, {u"n.png"_s});
+    add_bulk(6);
+    write_picture(u"n.png"_s, "new picture");
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+    const QString new_state = live_dump();
+
+    // The live shop is a different, smaller one.
+    close_db_connection();
+    QFile::remove(DB_PATH());
+    ASSERT_TRUE(QDir(app_path(u"product_images"_s)).removeRecursively());
+    init_database();
+    fill_shop(u"OLD"_s, {u"o.png"_s});
+    write_picture(u"o.png"_s, "old picture");
+    const QString old_state = live_dump();
+    close_db_connection();
+
+    int64_t failed_at = 0, total = 0;
+    const auto fail_half_way = [&](const BackupProgress &p) {
+        if (p.stage == BackupProgress::Stage::ReplacingDatabase && p.total > 0 &&
+            p.done * 2 >= p.total && p.done < p.total) {
+            failed_at = p.done;
+            total = p.total;
+            throw std::runtime_error("I/O error injected");
+        }
+    };
+    QString safety;
+    try {
+        restore_backup(zip, fail_half_way);
+        ADD_FAILURE() << "the restore went through";
+    } catch (const RestoreIncompleteError &e) {
+        EXPECT_EQ(e.message(), u"I/O error injected"_s);
+        EXPECT_FALSE(e.database_replaced);
+        safety = e.safety_backup_path;
+    }
+    ASSERT_GT(failed_at, 0);
+    ASSERT_LT(failed_at, total);
+    EXPECT_EQ(live_dump(), old_state);
+    {
+        SQLite::Database db(DB_PATH().toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    }
+    EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"o.png"_s}));
+    // The safety backup named in the failure holds the old shop.
+    ASSERT_TRUE(QFileInfo::exists(safety));
+    close_db_connection();
+    restore_backup(zip);
+    EXPECT_EQ(live_dump(), new_state);
+    close_db_connection();
+    restore_backup(safety);
+    EXPECT_EQ(live_dump(), old_state);
+    EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"o.png"_s}));
+}
+
+TEST_F(BackupServiceTest, FailureWhileReplacingPicturesNamesTheSafetyBackup)
+{
+    fill_shop(u"NEW"_s);
+    write_picture(u"n.png"_s, "new picture");
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+    close_db_connection();
+    const auto fail = [](const BackupProgress &p) {
+        if (p.stage == BackupProgress::Stage::ReplacingPictures)
+            throw std::runtime_error("permission denied");
+    };
+    try {
+        restore_backup(zip, fail);
+        ADD_FAILURE() << "the restore went through";
+    } catch (const RestoreIncompleteError &e) {
+        EXPECT_TRUE(e.database_replaced);
+        EXPECT_TRUE(QFileInfo::exists(e.safety_backup_path));
+    }
+}

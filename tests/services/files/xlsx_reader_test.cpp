@@ -1,0 +1,279 @@
+// The XLSX reader on workbooks written by openpyxl and on broken or hostile files made by hand.
+
+#include "support/xlsx_probe.h"
+
+#include "services/files/xlsx_reader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using xlsx::Cell;
+
+namespace {
+
+class XlsxReader : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString path(const QString &name) const { return tmp.filePath(name); }
+
+    // Writes a package whose parts are given as Python dict entries ('name': 'content', ...);
+    // `extra` is Python run after the dict `parts` exists and before it is written.
+    QString write_package(const QString &parts, const QString &extra = {})
+    {
+        const QString file = path(u"hand.xlsx"_s);
+        run_python(u"import sys, zipfile\nparts = {"_s + parts + u"}\n"_s + extra +
+                       u"\nwith zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       u"    for n, c in parts.items():\n"
+                       u"        z.writestr(n, c)\n"_s,
+                   {file});
+        return file;
+    }
+
+    // The minimal parts of a one-sheet workbook; `sheet_data` goes inside <sheetData>.
+    static QString minimal_parts(const QString &sheet_data, const QString &workbook_prolog = {})
+    {
+        return uR"('[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+'_rels/.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+'xl/workbook.xml': '''%1<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>''',
+'xl/_rels/workbook.xml.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/sheet1.xml"/></Relationships>',
+'xl/worksheets/sheet1.xml': '''<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>%2</sheetData></worksheet>''',
+)"_s.arg(workbook_prolog, sheet_data);
+    }
+
+    // The reader's error for a file, or "" when it read the file.
+    static std::string error_of(const QString &file)
+    {
+        try {
+            xlsx::read_active_sheet(file);
+        } catch (const xlsx::XlsxError &e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+TEST_F(XlsxReader, ReadsTheActiveSheetOfAnOpenpyxlWorkbook)
+{
+    const QString file = path(u"book.xlsx"_s);
+    // The active sheet is the second one; the first holds decoys. Values: a barcode stored as a
+    // number, TRUE, a formula whose stored value openpyxl cannot compute (so none is stored),
+    // a whole float, a fraction, blanks kept around a text and a gap of empty cells. This
+    // openpyxl writes every text as an inline string; shared strings and rich text are in the
+    // next test.
+    write_openpyxl_workbook(file, uR"PY(
+ws.title = 'Decoy'
+ws['A1'] = 'wrong sheet'
+ws['Z900'] = 1
+s = wb.create_sheet('Products')
+s['A1'] = ' SKU '
+s['B1'] = 'Barcode'
+s['A2'] = 'SKU-1'
+s['B2'] = 4006381333931
+s['C2'] = True
+s['D2'] = False
+s['E2'] = '=1+2'
+s['F2'] = 12.5
+s['G2'] = 100.0
+s['H2'] = -0.25
+s['J7'] = 'Ünïcødé <T-Shirt> & "quotes"'
+s['A3'] = '  padded  '
+wb.active = 1
+)PY"_s);
+    const xlsx::Sheet sheet = xlsx::read_active_sheet(file);
+    EXPECT_EQ(sheet.name(), u"Products"_s);
+    EXPECT_EQ(sheet.last_row(), 7);
+    EXPECT_EQ(sheet.last_column(), 10);
+
+    EXPECT_EQ(sheet.cell(1, 1).type, Cell::Type::Text);
+    EXPECT_EQ(sheet.cell(1, 1).text, u" SKU "_s);
+    const Cell &barcode = sheet.cell(2, 2);
+    EXPECT_EQ(barcode.type, Cell::Type::Number);
+    EXPECT_EQ(barcode.number, 4006381333931.0);
+    EXPECT_EQ(barcode.as_text(), u"4006381333931"_s);
+    EXPECT_EQ(sheet.cell(2, 3).type, Cell::Type::Boolean);
+    EXPECT_TRUE(sheet.cell(2, 3).boolean);
+    EXPECT_EQ(sheet.cell(2, 3).as_text(), u"True"_s);
+    EXPECT_FALSE(sheet.cell(2, 4).boolean);
+    EXPECT_TRUE(sheet.cell(2, 5).is_empty()); // a formula without a stored value
+    EXPECT_EQ(sheet.cell(2, 6).number, 12.5);
+    EXPECT_EQ(sheet.cell(2, 6).as_text(), u"12.5"_s);
+    EXPECT_EQ(sheet.cell(2, 7).as_text(), u"100"_s);
+    EXPECT_EQ(sheet.cell(2, 8).as_text(), u"-0.25"_s);
+    EXPECT_EQ(sheet.cell(7, 10).text, u"Ünïcødé <T-Shirt> & \"quotes\""_s);
+    EXPECT_EQ(sheet.cell(3, 1).text, u"  padded  "_s);
+    EXPECT_TRUE(sheet.cell(4, 4).is_empty());
+    EXPECT_TRUE(sheet.cell(900, 26).is_empty()); // only on the decoy sheet
+}
+
+// Stored formula results, shared and inline strings with rich runs and phonetic text, error
+// values, cells and rows without references, relative targets: as other programs write them.
+TEST_F(XlsxReader, ReadsCachedFormulaValuesInlineStringsAndImplicitPositions)
+{
+    const QString file = write_package(minimal_parts(uR"(
+<row r="1"><c r="A1" t="inlineStr"><is><t xml:space="preserve"> inline </t></is></c>
+<c r="B1"><f>2*3</f><v>6</v></c><c r="C1" t="str"><f>A1&amp;"x"</f><v>inline x</v></c>
+<c r="D1" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="E1" t="b"><v>1</v></c></row>
+<row><c t="inlineStr"><is><r><t>ru</t></r><r><rPr/><t>ns</t></r><rPh><t>PHON</t></rPh></is></c>
+<c><v>0042</v></c><c t="s"><v>0</v></c></row>
+<row r="5"><c r="$C$5"><v>1.5E3</v></c><c r="d5"><v>12345678901234567890</v></c></row>)"_s)
+                                         .replace(u"/xl/worksheets/sheet1.xml"_s,
+                                                  u"worksheets/sheet1.xml"_s) +
+                                     uR"('xl/sharedStrings.xml': '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><r><t>sha</t></r><r><t>red</t></r></si></sst>',)"_s);
+    const xlsx::Sheet sheet = xlsx::read_active_sheet(file);
+    EXPECT_EQ(sheet.cell(1, 1).text, u" inline "_s);
+    EXPECT_EQ(sheet.cell(1, 2).number, 6.0);
+    EXPECT_EQ(sheet.cell(1, 3).text, u"inline x"_s);
+    EXPECT_EQ(sheet.cell(1, 4).text, u"#DIV/0!"_s);
+    EXPECT_TRUE(sheet.cell(1, 5).boolean);
+    // Row 2 follows row 1; its cells follow one another from column A.
+    EXPECT_EQ(sheet.cell(2, 1).text, u"runs"_s);
+    EXPECT_EQ(sheet.cell(2, 2).as_text(), u"42"_s);
+    EXPECT_EQ(sheet.cell(2, 3).text, u"shared"_s);
+    EXPECT_EQ(sheet.cell(5, 3).as_text(), u"1500"_s);
+    EXPECT_EQ(sheet.cell(5, 4).as_text(), u"12345678901234567890"_s);
+    EXPECT_EQ(sheet.last_row(), 5);
+    EXPECT_EQ(sheet.last_column(), 5);
+}
+
+// Excel writes characters XML cannot hold as _xHHHH_, and a literal "_x" as _x005F_x: each
+// reads back as the character, once, in shared, inline and formula texts alike; anything that
+// only looks like an escape stays as written.
+TEST_F(XlsxReader, DecodesExcelsCharacterEscapes)
+{
+    const QString file = write_package(
+        minimal_parts(uR"(
+<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>
+<c r="D1" t="inlineStr"><is><t>Tab_x0009_here</t></is></c>
+<c r="E1" t="str"><f>"x"</f><v>_x0041__x00e9_</v></c></row>)"_s) +
+        uR"('xl/sharedStrings.xml': '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>Line 1_x000D_Line 2</t></si><si><t>file_x005F_x0041_name</t></si><si><t>_x00_ _xZZZZ_ _x004 x0041_ _X0041_ end_x</t></si></sst>',)"_s);
+    const xlsx::Sheet sheet = xlsx::read_active_sheet(file);
+    EXPECT_EQ(sheet.cell(1, 1).text, u"Line 1\rLine 2"_s);
+    EXPECT_EQ(sheet.cell(1, 2).text, u"file_x0041_name"_s);
+    EXPECT_EQ(sheet.cell(1, 3).text, u"_x00_ _xZZZZ_ _x004 x0041_ _X0041_ end_x"_s);
+    EXPECT_EQ(sheet.cell(1, 4).text, u"Tab\there"_s);
+    EXPECT_EQ(sheet.cell(1, 5).text, u"A\u00e9"_s);
+}
+
+TEST_F(XlsxReader, CellReferences)
+{
+    struct Case {
+        const char16_t *ref;
+        bool ok;
+        int row, column;
+    };
+    const Case cases[] = {
+        {u"A1", true, 1, 1},           {u"XFD1048576", true, 1048576, 16384},
+        {u"$AA$10", true, 10, 27},     {u"XFE1", false, 0, 0},
+        {u"A1048577", false, 0, 0},    {u"A0", false, 0, 0},
+        {u"AAAAA1", false, 0, 0},      {u"A99999999999", false, 0, 0},
+        {u"1A", false, 0, 0},          {u"A", false, 0, 0},
+        {u"", false, 0, 0},            {u"A1B", false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int row = 0, column = 0;
+        EXPECT_EQ(xlsx::parse_cell_reference(QStringView(c.ref), row, column), c.ok)
+            << QString::fromUtf16(c.ref).toStdString();
+        if (c.ok) {
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(column, c.column);
+        }
+    }
+}
+
+// Each broken or hostile file fails with the reader's own error, quickly and without growing.
+TEST_F(XlsxReader, RefusesBrokenAndHostileFiles)
+{
+    struct Case {
+        const char *what;
+        QString parts;
+        QString extra;
+        const char *error; // a part of the expected message
+    };
+    const QString billion_laughs =
+        u"<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        u"<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        u"<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"_s;
+    const Case cases[] = {
+        {"entity expansion in the workbook", minimal_parts({}, billion_laughs), {},
+         "declares a document type"},
+        {"an absurd cell reference",
+         minimal_parts(u"<row r=\"1\"><c r=\"ZZZZZZ99999999999\"><v>1</v></c></row>"_s), {},
+         "invalid cell reference"},
+        {"a row number out of range", minimal_parts(u"<row r=\"2000000\"></row>"_s), {},
+         "row number out of range"},
+        {"a shared string that does not exist",
+         minimal_parts(u"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"_s), {},
+         "shared string that does not exist"},
+        {"no active sheet part",
+         minimal_parts({}).replace(u"'xl/worksheets/sheet1.xml'"_s, u"'xl/other.xml'"_s), {},
+         "missing from the file"},
+        {"no workbook", minimal_parts({}).replace(u"'xl/workbook.xml'"_s, u"'xl/wb.xml'"_s), {},
+         "has no part xl/workbook.xml"},
+        {"a workbook without sheets",
+         minimal_parts({}).replace(u"<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"_s, QString()), {},
+         "has no sheets"},
+        {"malformed XML", minimal_parts(u"<row r=\"1\"><c r=\"A1\"><v>1</c></row>"_s), {},
+         "not valid XML"},
+        // 200 MB of shared strings, stored in a few hundred kilobytes.
+        {"a huge shared-strings part", minimal_parts({}),
+         u"parts['xl/sharedStrings.xml'] = '<sst>' + 'a' * (200 * 1024 * 1024) + '</sst>'"_s,
+         "too large to read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = write_package(c.parts, c.extra);
+        const std::string error = error_of(file);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// A part whose header claims a small size but which inflates beyond the limit is cut off as it
+// is read, not trusted.
+TEST_F(XlsxReader, RefusesAPartThatLiesAboutItsSize)
+{
+    const QString file = write_package(
+        minimal_parts({}),
+        uR"(parts['xl/sharedStrings.xml'] = '<sst>' + 'b' * (150 * 1024 * 1024) + '</sst>'
+import io
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
+    for n, c in parts.items():
+        z.writestr(n, c)
+data = bytearray(buf.getvalue())
+size = len(parts['xl/sharedStrings.xml']).to_bytes(4, 'little')
+# Every header (local and central) of that part now claims 100 bytes.
+pos = 0
+while True:
+    pos = data.find(size, pos)
+    if pos < 0:
+        break
+    data[pos:pos + 4] = (100).to_bytes(4, 'little')
+open(sys.argv[1], 'wb').write(data)
+sys.exit(0)
+)"_s);
+    const std::string error = error_of(file);
+    EXPECT_TRUE(error.find("too large to read") != std::string::npos ||
+                error.find("damaged") != std::string::npos)
+        << error;
+}
+
+TEST_F(XlsxReader, RefusesFilesThatAreNoWorkbook)
+{
+    const QString text_file = path(u"notes.xlsx"_s);
+    QFile f(text_file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SKU,Name\n1,Tea\n");
+    f.close();
+    EXPECT_NE(error_of(text_file).find("not a ZIP archive"), std::string::npos);
+    EXPECT_NE(error_of(path(u"absent.xlsx"_s)).find("does not exist"), std::string::npos);
+
+    QByteArray empty;
+    QBuffer buffer(&empty);
+    EXPECT_THROW(xlsx::read_active_sheet(buffer), xlsx::XlsxError);
+}
+
+} // namespace

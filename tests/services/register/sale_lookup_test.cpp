@@ -1,0 +1,200 @@
+#include "services/register/held_sales.h"
+#include "services/register/register_lookup.h"
+#include "support/sale_test_data.h"
+
+#include "support/app_fixture.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class SaleLookup : public DbTest
+{
+};
+
+std::vector<QString> names_of(const std::vector<GridRow> &rows)
+{
+    std::vector<int64_t> ids;
+    for (const GridRow &r : rows)
+        ids.push_back(r.id);
+    std::vector<QString> out;
+    auto details = grid_product_details(ids);
+    for (int64_t id : ids) {
+        auto it = std::find_if(details.begin(), details.end(),
+                               [&](const GridProduct &p) { return p.id == id; });
+        out.push_back(it == details.end() ? u"?"_s : it->name);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SaleLookup, CodeLookupIsExactAndCaseSensitiveOverBarcodeAndSku)
+{
+    add_product({.name = u"Tea"_s, .barcode = u"890001"_s, .sku = u"TEA-1"_s});
+    add_product(
+        {.name = u"Old Soap"_s, .barcode = u"890002"_s, .active = false, .sku = u"SOAP-9"_s});
+    const struct {
+        QString code;
+        QString found; // empty: no product
+    } cases[] = {
+        {u"890001"_s, u"Tea"_s},
+        {u"TEA-1"_s, u"Tea"_s},
+        {u"tea-1"_s, {}},
+        {u"89000"_s, {}},
+        {u"890002"_s, u"Old Soap"_s},
+        {u"SOAP-9"_s, u"Old Soap"_s},
+        {u"%"_s, {}},
+        {u"' OR 1=1 --"_s, {}},
+    };
+    for (const auto &c : cases) {
+        const auto p = find_product_by_code(c.code);
+        EXPECT_EQ(p ? p->product.name : QString(), c.found) << c.code.toStdString();
+    }
+}
+
+TEST_F(SaleLookup, ProductReadsCarryTiersInCreationOrder)
+{
+    const int64_t id = add_product({.name = u"Rice"_s, .tiers = {{10, 9}, {5, 9.5}, {10, 8.5}}});
+    const auto p = find_product_with_tiers(id);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->tiers.size(), 3u);
+    EXPECT_EQ(p->tiers[0].unit_price, 9);
+    EXPECT_EQ(p->tiers[2].unit_price, 8.5);
+    EXPECT_FALSE(find_product_with_tiers(id + 100));
+}
+
+TEST_F(SaleLookup, GridRowsFilterAndOrderByName)
+{
+    const int64_t drinks = add_category(u"Drinks"_s);
+    add_product({.name = u"apple juice"_s, .category_id = drinks});
+    add_product({.name = u"Zebra Cola"_s, .category_id = drinks});
+    add_product({.name = u"Apple Pie"_s});
+    add_product({.name = u"Banana 50% off"_s});
+    add_product({.name = u"Apple Cider"_s, .active = false, .category_id = drinks});
+    const struct {
+        std::optional<int64_t> category;
+        QString search;
+        std::vector<QString> names;
+    } cases[] = {
+        // Byte order: capitals first; inactive products never appear.
+        {std::nullopt,
+         {},
+         {u"Apple Pie"_s, u"Banana 50% off"_s, u"Zebra Cola"_s, u"apple juice"_s}},
+        {drinks, {}, {u"Zebra Cola"_s, u"apple juice"_s}},
+        {drinks, u"%"_s, {u"Zebra Cola"_s, u"apple juice"_s}},
+        {std::nullopt, u"APPLE"_s, {u"Apple Pie"_s, u"apple juice"_s}},
+        {std::nullopt, u"a_a"_s, {u"Banana 50% off"_s}},
+        {std::nullopt, u"50%"_s, {u"Banana 50% off"_s}},
+        {std::nullopt, u"' OR 1=1 --"_s, {}},
+        {drinks, u"pie"_s, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(names_of(grid_rows(c.category, c.search)), c.names) << c.search.toStdString();
+}
+
+TEST_F(SaleLookup, GridDetailsShowWhatATileNeeds)
+{
+    const int64_t plain = add_product({.name = u"Plain"_s, .price = 2.5});
+    const int64_t bulk = add_product(
+        {.name = u"Bulk"_s, .discount = 5, .image_path = u"/nowhere/x.png"_s, .tiers = {{10, 2}}});
+    const auto rows = grid_rows(std::nullopt, {});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].has_image_path); // "Bulk" sorts first
+    EXPECT_FALSE(rows[1].has_image_path);
+    auto details = grid_product_details({plain, bulk, 999});
+    ASSERT_EQ(details.size(), 2u);
+    std::sort(details.begin(), details.end(),
+              [](const GridProduct &a, const GridProduct &b) { return a.id < b.id; });
+    EXPECT_EQ(details[0].sale_price, 2.5);
+    EXPECT_FALSE(details[0].has_tiers);
+    EXPECT_TRUE(details[0].image_path.isEmpty());
+    EXPECT_TRUE(details[1].has_tiers);
+    EXPECT_EQ(details[1].discount_percent, 5);
+    EXPECT_EQ(details[1].image_path, u"/nowhere/x.png"_s);
+}
+
+TEST_F(SaleLookup, NextInvoiceCountsEverySale)
+{
+    EXPECT_EQ(next_invoice_count(), 1);
+    auto s = get_session();
+    for (const char *no : {"INV-1", "INV-2"}) {
+        Sale sale;
+        sale.invoice_no = QString::fromLatin1(no);
+        dbmap::insert(s, sale);
+    }
+    s.commit();
+    EXPECT_EQ(next_invoice_count(), 3);
+}
+
+TEST(HeldAtText, ShowsStoredTimeToTheMinute)
+{
+    EXPECT_EQ(held_at_text(u"2025-03-14 09:30:05.123456"_s), u"2025-03-14 09:30"_s);
+    EXPECT_EQ(held_at_text(u"2025-03-14 21:07:00"_s), u"2025-03-14 21:07"_s);
+    EXPECT_EQ(held_at_text(u"yesterday"_s), u"yesterday"_s);
+}
+
+// The register's in-memory search gives exactly what the database's LIKE query gives, in the
+// same order, for every kind of search text a cashier can type.
+TEST_F(SaleLookup, InMemorySearchMatchesTheQuery)
+{
+    const int64_t drinks = add_category(u"Drinks"_s);
+    const int64_t snacks = add_category(u"Snacks"_s);
+    const QString names[] = {
+        u"Green Tea"_s,    u"green tea"_s,      u"GREEN TEA 100%"_s, u"Tea_Bags"_s,
+        u"TeaXBags"_s,     u"O'Brien's Jam"_s,  u"\"Quoted\" Oil"_s, u"Café Latte"_s,
+        u"CAFÉ MOCHA"_s,   u"café"_s,           u"Çay"_s,            u"Ünsal Biscuits"_s,
+        u"日本茶"_s,       u"Tea 🍵 Cup"_s,     u"zebra"_s,          u"Zebra"_s,
+        u"a"_s,            u"B"_s,              u"T-Shirt <S>"_s,    u"50% Off Soap"_s,
+        u"Back\\slash"_s,  u"Tab\there"_s,      u"Ab"_s,             u"ab"_s,
+    };
+    int i = 0;
+    for (const QString &name : names) {
+        const std::optional<int64_t> category =
+            i % 3 == 0 ? std::optional(drinks) : i % 3 == 1 ? std::optional(snacks) : std::nullopt;
+        add_product({.name = name,
+                     .active = i % 7 != 5,
+                     .category_id = category,
+                     .image_path = i % 4 == 0 ? OptText(u"pic.png"_s) : std::nullopt,
+                     .sku = u"S%1"_s.arg(i)});
+        ++i;
+    }
+    add_product({.name = u"Green Tea"_s, .sku = u"S-dup"_s}); // same name: ordered by id
+
+    ProductSearchIndex index;
+    index.load();
+    const QString searches[] = {
+        u""_s,      u"tea"_s,   u"TEA"_s,   u"%"_s,     u"%%"_s,    u"_"_s,     u"__"_s,
+        u"t_a"_s,   u"tea%bag"_s, u"t%a%s"_s, u"100%"_s,  u"_%"_s,    u"%_"_s,    u"'"_s,
+        u"o'b"_s,   u"\""_s,    u"\"quoted\""_s, u"café"_s, u"CAFÉ"_s, u"caf_"_s, u"caf__"_s,
+        u"é"_s,     u"É"_s,     u"ç"_s,     u"ü"_s,     u"茶"_s,    u"本_"_s,   u"_茶"_s,
+        u"🍵"_s,    u"a _ c"_s, u"tea _ cup"_s, u"<s>"_s, u"\\"_s,   u"\t"_s,    u"zz"_s,
+        u"a"_s,     u"b"_s,     u"tea bags"_s, u"' OR 1=1 --"_s, u"50%"_s, u"5_%"_s,
+    };
+    const std::optional<int64_t> categories[] = {std::nullopt, drinks, snacks};
+    for (const auto category : categories) {
+        for (const QString &search : searches) {
+            SCOPED_TRACE("search '" + search.toStdString() + "' category " +
+                         std::to_string(category.value_or(0)));
+            const std::vector<GridRow> expected = grid_rows(category, search);
+            const std::vector<GridRow> got = index.rows(category, search);
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t r = 0; r < got.size(); ++r) {
+                EXPECT_EQ(got[r].id, expected[r].id) << "row " << r;
+                EXPECT_EQ(got[r].has_image_path, expected[r].has_image_path) << "row " << r;
+            }
+        }
+    }
+    // The cases above really filter: some searches find nothing, others part of the list.
+    EXPECT_TRUE(index.rows(std::nullopt, u"zz"_s).empty());
+    EXPECT_EQ(index.rows(std::nullopt, u""_s).size(), index.size());
+    EXPECT_LT(index.rows(std::nullopt, u"tea"_s).size(), index.size());
+
+    // Read again, it follows the catalogue.
+    update_product(index.rows(std::nullopt, u"zebra"_s).front().id, 1, false);
+    index.load();
+    EXPECT_EQ(names_of(index.rows(std::nullopt, u"zebra"_s)), std::vector<QString>{u"zebra"_s});
+}

@@ -1,0 +1,315 @@
+// Cashier shifts on real data: which sales a shift holds, its figures and expected cash with
+// cash, card and split sales, change and refunds, the open/close rules, the Z report as a whole
+// text and the shifts of a date range.
+
+#include "support/app_fixture.h"
+
+#include "core/app_paths.h"
+#include "core/database/mapper.h"
+#include "services/customers/sales_returns.h"
+#include "services/register/checkout.h"
+#include "services/register/receipt.h"
+#include "services/register/shifts.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class Shifts : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        amina = add_user(u"Amina"_s);
+        bo = add_user(u"Bo"_s);
+        rice = add_product(u"Rice 5kg"_s, 925.29, 0);
+        tea = add_product(u"Green Tea"_s, 12.5, 8);
+        soap = add_product(u"Soap"_s, 20, 0);
+    }
+
+    static int64_t add_user(const QString &name)
+    {
+        auto s = get_session();
+        User u;
+        u.name = name;
+        u.role = u"cashier"_s;
+        u.pin_hash = u"x"_s;
+        dbmap::insert(s, u);
+        s.commit();
+        return u.id;
+    }
+
+    static ProductSnapshot add_product(const QString &name, double price, double tax)
+    {
+        auto s = get_session();
+        Product p;
+        p.sku = u"SKU-"_s + name;
+        p.name = name;
+        p.sale_price = price;
+        p.tax_rate = tax;
+        p.stock_qty = 100;
+        p.is_active = true;
+        dbmap::insert(s, p);
+        s.commit();
+        return make_snapshot(p, {});
+    }
+
+    // Records a sale by the cashier with these tenders; each sale gets its own second.
+    int64_t sell(int64_t cashier, std::vector<CartLine> lines, std::vector<Tender> tenders,
+                 double pct = 0)
+    {
+        CheckoutInput in;
+        in.totals = compute_totals(lines, pct);
+        in.lines = std::move(lines);
+        in.overall_discount_pct = pct;
+        in.cashier_id = cashier;
+        in.cashier_name = u"x"_s;
+        double paid = 0;
+        for (const Tender &t : tenders)
+            paid += t.amount;
+        in.tenders = std::move(tenders);
+        const double change = std::max(paid - in.totals.total_payable, 0.0);
+        const CheckoutOutcome out = record_checkout(
+            in, change, QDateTime(QDate(2026, 3, 14), QTime(9, 0, 0).addSecs(++sales_made)));
+        EXPECT_TRUE(out.recorded()) << (out.failure ? out.failure->text.toStdString() : "");
+        auto s = get_session();
+        return *dbmap::scalar<int64_t>(s, "SELECT id FROM sales WHERE invoice_no = ?",
+                                       out.invoice_no);
+    }
+
+    static int64_t item_of(int64_t sale_id, int64_t product_id)
+    {
+        auto s = get_session();
+        return *dbmap::scalar<int64_t>(
+            s, "SELECT id FROM sale_items WHERE sale_id = ? AND product_id = ?", sale_id,
+            product_id);
+    }
+
+    static void give_back(int64_t sale_id, int64_t product_id, double qty, int64_t by)
+    {
+        ASSERT_EQ(sales_returns::record_return(item_of(sale_id, product_id), qty, {}, true, by),
+                  sales_returns::Outcome::Recorded);
+    }
+
+    static std::optional<int64_t> shift_of_sale(int64_t sale_id)
+    {
+        auto s = get_session();
+        return dbmap::find<Sale>(s, sale_id)->shift_id;
+    }
+
+    int64_t amina = 0, bo = 0;
+    ProductSnapshot rice, tea, soap;
+    int sales_made = 0;
+};
+
+TEST_F(Shifts, SalesCarryTheCashiersOpenShiftOnly)
+{
+    const int64_t before = sell(amina, {CartLine(soap, 1)}, {{u"cash"_s, 20}});
+    const int64_t shift = open_shift(amina, 50);
+    EXPECT_EQ(open_shift_of(amina)->id, shift);
+    EXPECT_EQ(open_shift_of(bo), std::nullopt);
+    const int64_t during = sell(amina, {CartLine(soap, 1)}, {{u"card"_s, 20}});
+    const int64_t other_cashier = sell(bo, {CartLine(soap, 1)}, {{u"cash"_s, 20}});
+    close_shift(shift, amina, 70);
+    const int64_t after = sell(amina, {CartLine(soap, 1)}, {{u"cash"_s, 20}});
+
+    EXPECT_EQ(shift_of_sale(before), std::nullopt);
+    EXPECT_EQ(shift_of_sale(during), shift);
+    EXPECT_EQ(shift_of_sale(other_cashier), std::nullopt);
+    EXPECT_EQ(shift_of_sale(after), std::nullopt);
+    EXPECT_EQ(open_shift_of(amina), std::nullopt);
+
+    auto s = get_session();
+    const Shift row = *dbmap::find<Shift>(s, shift);
+    EXPECT_EQ(row.cashier_id, amina);
+    EXPECT_EQ(row.opening_cash, 50.0);
+    EXPECT_EQ(row.closing_cash, 70.0);
+    ASSERT_TRUE(row.opened_at && row.closed_at);
+    EXPECT_LE(*row.opened_at, *row.closed_at);
+    EXPECT_EQ(row.opened_at->size(), 26); // "YYYY-MM-DD HH:MM:SS.ffffff", UTC
+}
+
+TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
+{
+    // A sale and a return of Amina's before the shift, and Bo's during it, count for nothing.
+    const int64_t earlier = sell(amina, {CartLine(soap, 2)}, {{u"cash"_s, 40}});
+    give_back(earlier, soap.id, 1, amina);
+    const int64_t shift = open_shift(amina, 1000);
+
+    // Cash: 925.29 paid with 1,000.00, change 74.71.
+    const int64_t cash_sale = sell(amina, {CartLine(rice, 1)}, {{u"cash"_s, 1000}});
+    // Card: two teas at 12.50 with 8 % tax = 27.00, tax 2.00.
+    sell(amina, {CartLine(tea, 2)}, {{u"card"_s, 27}});
+    // Split: three soaps, 60.00 less 10 % overall = 54.00; 20.00 cash + 40.00 card, change 6.00.
+    const int64_t split_sale =
+        sell(amina, {CartLine(soap, 3)}, {{u"cash"_s, 20}, {u"card"_s, 40}}, 10);
+    sell(bo, {CartLine(soap, 1)}, {{u"cash"_s, 20}});
+    give_back(earlier, soap.id, 1, bo);
+
+    // A cash refund: the rice back, 925.29 paid wholly in cash. And one soap of the split sale:
+    // 20.00 less its 10 % = 18.00, of which the cash share is (20 - 6) / 54.
+    give_back(cash_sale, rice.id, 1, amina);
+    give_back(split_sale, soap.id, 1, amina);
+
+    const ShiftFigures open = *shift_figures(shift);
+    EXPECT_TRUE(open.is_open());
+    EXPECT_EQ(open.difference(), std::nullopt);
+
+    close_shift(shift, amina, 1010);
+    // Returns after the close are the next shift's business.
+    give_back(split_sale, soap.id, 1, amina);
+
+    const ShiftFigures f = *shift_figures(shift);
+    EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(f.cashier_name, u"Amina"_s);
+    EXPECT_EQ(f.sales_count, 3);
+    EXPECT_NEAR(f.gross_total, 925.29 + 27 + 54, 1e-9);
+    EXPECT_NEAR(f.tax_total, 2, 1e-9);
+    EXPECT_NEAR(f.discount_total, 6, 1e-9);
+    EXPECT_NEAR(f.cash_received, 1020, 1e-9);
+    EXPECT_NEAR(f.card_received, 67, 1e-9);
+    EXPECT_NEAR(f.other_received, 0, 1e-9);
+    EXPECT_NEAR(f.change_given, 74.71 + 6, 1e-9);
+    EXPECT_EQ(f.returns_count, 2);
+    EXPECT_NEAR(f.refunds_total, 925.29 + 18, 1e-9);
+    const double cash_refunds = 925.29 + 18 * 14.0 / 54.0;
+    EXPECT_NEAR(f.cash_refunds, cash_refunds, 1e-9);
+    const double expected = 1000 + 1020 - 80.71 - cash_refunds;
+    EXPECT_NEAR(f.expected_cash(), expected, 1e-9);
+    EXPECT_NEAR(*f.difference(), 1010 - expected, 1e-9);
+
+    // The same figures, whole, in the Z report.
+    const QString sep(34, u'-');
+    const QStringList z = {
+        get_store_name(),
+        sep,
+        u"             Z REPORT"_s,
+        u"Shift: %1"_s.arg(shift),
+        u"Cashier: Amina"_s,
+        u"Opened: "_s + f.shift.opened_at->left(16),
+        u"Closed: "_s + f.shift.closed_at->left(16),
+        sep,
+        u"Sales:                           3"_s,
+        u"Gross total:          Rs. 1,006.29"_s,
+        u"Tax:                      Rs. 2.00"_s,
+        u"Discounts:                Rs. 6.00"_s,
+        u"Returns:                         2"_s,
+        u"Refunds:                Rs. 943.29"_s,
+        sep,
+        u"Payments"_s,
+        u"Cash                  Rs. 1,020.00"_s,
+        u"Card                     Rs. 67.00"_s,
+        u"Other                     Rs. 0.00"_s,
+        sep,
+        u"Opening cash:         Rs. 1,000.00"_s,
+        u"+ Cash received:      Rs. 1,020.00"_s,
+        u"- Change given:          Rs. 80.71"_s,
+        u"- Cash refunds:         Rs. 929.96"_s,
+        u"Expected cash:        Rs. 1,009.33"_s,
+        u"Counted cash:         Rs. 1,010.00"_s,
+        u"Difference (over):        Rs. 0.67"_s,
+        sep,
+        get_store_name(),
+    };
+    EXPECT_EQ(build_z_report_text(f).toStdString(), z.join(u'\n').toStdString());
+    for (const QString &line : build_z_report_text(f).split(u'\n')) {
+        if (line.contains(u"Rs."_s)) {
+            EXPECT_EQ(line.size(), 34) << line.toStdString();
+        }
+    }
+}
+
+TEST_F(Shifts, DifferenceIsOverShortOrNothing)
+{
+    const struct {
+        double counted;
+        QString line;
+    } cases[] = {
+        {95.0, u"Difference (short):       Rs. 5.00"_s},
+        {100.004, u"Difference:               Rs. 0.00"_s},
+        {100.0, u"Difference:               Rs. 0.00"_s},
+        {112.5, u"Difference (over):       Rs. 12.50"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.counted);
+        const int64_t shift = open_shift(amina, 100);
+        close_shift(shift, amina, c.counted);
+        const QStringList lines = build_z_report_text(*shift_figures(shift)).split(u'\n');
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[lines.size() - 3], c.line);
+    }
+}
+
+TEST_F(Shifts, OpeningAndClosingRules)
+{
+    const double NaN = std::nan("");
+    EXPECT_THROW(open_shift(amina, -1), std::invalid_argument);
+    EXPECT_THROW(open_shift(amina, NaN), std::invalid_argument);
+    EXPECT_THROW(open_shift(amina, INFINITY), std::invalid_argument);
+    const int64_t first = open_shift(amina, 0);
+    EXPECT_THROW(open_shift(amina, 10), std::runtime_error) << "one open shift per cashier";
+    const int64_t bos = open_shift(bo, 10); // another cashier may have their own
+
+    EXPECT_THROW(close_shift(first, bo, 5), std::runtime_error) << "only by its own cashier";
+    EXPECT_THROW(close_shift(first, amina, -5), std::invalid_argument);
+    EXPECT_THROW(close_shift(9999, amina, 5), std::runtime_error);
+    close_shift(first, amina, 5);
+    EXPECT_THROW(close_shift(first, amina, 6), std::runtime_error) << "closed once";
+    {
+        auto s = get_session();
+        EXPECT_EQ(dbmap::find<Shift>(s, first)->closing_cash, 5.0);
+        EXPECT_EQ(dbmap::find<Shift>(s, bos)->closed_at, std::nullopt);
+    }
+    const int64_t second = open_shift(amina, 20);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(open_shift_of(amina)->id, second);
+}
+
+TEST_F(Shifts, ShiftsOfARangeNewestFirstWithOpenOnesWithoutCount)
+{
+    const int64_t old_one = open_shift(amina, 10);
+    close_shift(old_one, amina, 10);
+    const int64_t current = open_shift(bo, 30);
+    sell(bo, {CartLine(soap, 1)}, {{u"cash"_s, 50}}); // 20.00 with 30.00 change
+    {
+        auto s = get_session();
+        s.exec("UPDATE shifts SET opened_at = '2026-03-01 23:59:59.999999' WHERE id = " +
+               std::to_string(old_one));
+        s.exec("UPDATE shifts SET opened_at = '2026-03-02 08:00:00.000000' WHERE id = " +
+               std::to_string(current));
+        s.commit();
+    }
+    const auto both = shifts_in_range(reports::range_of(QDate(2026, 3, 1), QDate(2026, 3, 2)));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].shift.id, current);
+    EXPECT_EQ(both[0].cashier_name, u"Bo"_s);
+    EXPECT_TRUE(both[0].is_open());
+    EXPECT_NEAR(both[0].expected_cash(), 30 + 50 - 30, 1e-9);
+    EXPECT_EQ(both[1].shift.id, old_one);
+    EXPECT_NEAR(*both[1].difference(), 0, 1e-9);
+
+    const auto second_day = shifts_in_range(reports::range_of(QDate(2026, 3, 2), QDate(2026, 3, 2)));
+    ASSERT_EQ(second_day.size(), 1u);
+    EXPECT_EQ(second_day[0].shift.id, current);
+    EXPECT_TRUE(shifts_in_range(reports::range_of(QDate(2026, 3, 3), QDate(2026, 3, 9))).empty());
+}
+
+TEST_F(Shifts, ZReportFileNameAndContent)
+{
+    const QString name = z_report_name(12, QDateTime(QDate(2026, 3, 14), QTime(17, 5, 9)));
+    EXPECT_EQ(name, u"Z-12-20260314170509"_s);
+    ASSERT_EQ(write_z_report_file(name, u"Z\ntext"_s), std::nullopt);
+    QFile file(app_path(QStringList{u"receipts"_s, u"Z-12-20260314170509.txt"_s}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Z\ntext"));
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Report export as the user's tools see the files: PDF text through pdftotext and page sizes
+// through pdfinfo, XLSX cells, types, fonts and widths through openpyxl.
+
+#include "support/pdf_tools.h"
+#include "support/xlsx_probe.h"
+
+#include "services/reports/report_export.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using report_export::TableData;
+
+namespace
+{
+
+TableData table_of(int columns, int rows)
+{
+    TableData t;
+    for (int c = 0; c < columns; ++c)
+        t.headers << u"H%1"_s.arg(c);
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << u"r%1c%2"_s.arg(r).arg(c);
+        t.rows.push_back(cells);
+    }
+    return t;
+}
+
+// "842 x 595 pts (A4)" -> true for a page wider than tall.
+bool landscape(const QString &pdf)
+{
+    const QString info = run_tool(u"pdfinfo"_s, {pdf});
+    const auto m = QRegularExpression(u"Page size:\\s+([\\d.]+) x ([\\d.]+)"_s).match(info);
+    EXPECT_TRUE(m.hasMatch()) << info.toStdString();
+    return m.captured(1).toDouble() > m.captured(2).toDouble();
+}
+
+QString pdf_text(const QString &pdf)
+{
+    return run_tool(u"pdftotext"_s, {pdf, u"-"_s});
+}
+
+TEST(ReportHtml, EscapesEveryTextAndKeepsTheLayout)
+{
+    TableData t;
+    t.headers = {u"Name <n>"_s, u"Qty"_s};
+    t.rows = {{u"Bolts <M8> & Nuts"_s, u"2"_s}};
+    EXPECT_EQ(report_export::report_html(u"Stock & <Sales>"_s, u"Total: <b>1</b>"_s, t),
+              u"<h2>Stock &amp; &lt;Sales&gt;</h2><p>Total: &lt;b&gt;1&lt;/b&gt;</p>"
+              u"<table border='1' cellspacing='0' cellpadding='5' width='100%' "
+              u"style='font-size:10pt;'><tr><th>Name &lt;n&gt;</th><th>Qty</th></tr>"
+              u"<tr><td>Bolts &lt;M8&gt; &amp; Nuts</td><td>2</td></tr></table>"_s);
+    // Without a summary there is no paragraph.
+    EXPECT_FALSE(report_export::report_html(u"T"_s, {}, t).contains(u"<p>"_s));
+}
+
+TEST(ReportPdf, ShowsTextAsTypedAndTurnsWideTablesToLandscape)
+{
+    QTemporaryDir dir;
+    for (int columns : {5, 6}) {
+        TableData t = table_of(columns, 3);
+        t.rows[1][0] = u"Bolts <M8> & Nuts"_s;
+        const QString path = dir.filePath(u"r%1.pdf"_s.arg(columns));
+        report_export::write_pdf(path, u"Sales Report"_s, u"Sales: 3   Total: Rs. 1.00"_s, t);
+        const QString text = pdf_text(path);
+        EXPECT_TRUE(text.contains(u"Sales Report"_s));
+        EXPECT_TRUE(text.contains(u"Sales: 3"_s));
+        EXPECT_TRUE(text.contains(u"Bolts <M8> & Nuts"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"r2c%1"_s.arg(columns - 1)));
+        EXPECT_EQ(landscape(path), columns > 5) << columns;
+    }
+}
+
+TEST(ReportPdf, LongTablesArePrintedInChunksWithEveryRowAndProgress)
+{
+    QTemporaryDir dir;
+    const int rows = static_cast<int>(report_export::PDF_ROWS_PER_DOCUMENT) * 2 + 17;
+    const TableData t = table_of(6, rows);
+    const QString path = dir.filePath(u"long.pdf"_s);
+    std::vector<qsizetype> seen;
+    report_export::write_pdf(path, u"Long"_s, u"Summary"_s, t,
+                             [&](qsizetype done, qsizetype total) {
+                                 EXPECT_EQ(total, rows);
+                                 seen.push_back(done);
+                                 return true;
+                             });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), rows);
+    const QString text = pdf_text(path);
+    for (int r : {0, 999, 1000, 2000, rows - 1})
+        EXPECT_TRUE(text.contains(u"r%1c5"_s.arg(r))) << r;
+    EXPECT_EQ(text.count(u"Summary"_s), 1);
+    EXPECT_TRUE(landscape(path));
+}
+
+TEST(ReportPdf, AnUnwritablePathFails)
+{
+    EXPECT_THROW(
+        report_export::write_pdf(u"/nonexistent-folder/x.pdf"_s, u"T"_s, {}, table_of(2, 1)),
+        std::runtime_error);
+}
+
+TEST(ReportXlsx, ColumnWidthsAndSheetNames)
+{
+    TableData t;
+    t.headers = {u"Abc"_s, u"Name"_s, u""_s};
+    t.rows = {{u"x"_s, QString(50, u'n'), u"€€"_s}, {u"yy"_s, u"short"_s}};
+    EXPECT_EQ(report_export::xlsx_column_widths(t), (std::vector<int>{7, 40, 6}));
+    EXPECT_EQ(report_export::xlsx_sheet_name(u"Profit and Loss"_s), u"Profit and Loss"_s);
+    EXPECT_EQ(report_export::xlsx_sheet_name({}), u"Report"_s);
+    EXPECT_EQ(report_export::xlsx_sheet_name(QString(40, u'x')).size(), 31);
+}
+
+TEST(ReportXlsx, ReadBackWithOpenpyxl)
+{
+    QTemporaryDir dir;
+    TableData t;
+    t.headers = {u"Product"_s, u"Qty"_s, u"Revenue"_s};
+    t.rows = {{u"=1+2"_s, u"2"_s, u"Rs. 2,345.50"_s},
+              {u"Bolts <M8> & Nuts"_s, QString(), u"@SUM(A1)"_s}};
+    struct Case {
+        QString summary;
+        int header_row;
+    } cases[] = {{u"Sales: 2   Total: Rs. 9.00"_s, 4}, {QString(), 3}};
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(u"r%1.xlsx"_s.arg(c.header_row));
+        report_export::write_xlsx(path, u"Sales Report"_s, c.summary, t);
+        const QJsonObject book = probe_xlsx(path);
+        const QJsonObject cells = book[u"cells"_s].toObject();
+        auto cell = [&](const QString &ref) { return cells[ref].toObject(); };
+        EXPECT_EQ(book[u"active"_s].toString(), u"Sales Report"_s);
+        EXPECT_EQ(cell(u"A1"_s)[u"v"_s].toString(), u"Sales Report"_s);
+        EXPECT_TRUE(cell(u"A1"_s)[u"b"_s].toBool());
+        EXPECT_EQ(cell(u"A1"_s)[u"sz"_s].toDouble(), 14.0);
+        if (!c.summary.isEmpty()) {
+            EXPECT_EQ(cell(u"A2"_s)[u"v"_s].toString(), c.summary);
+        }
+        EXPECT_FALSE(cells.contains(u"A%1"_s.arg(c.header_row - 1))); // the blank row
+        const int h = c.header_row;
+        EXPECT_EQ(cell(u"A%1"_s.arg(h))[u"v"_s].toString(), u"Product"_s);
+        EXPECT_TRUE(cell(u"C%1"_s.arg(h))[u"b"_s].toBool());
+        // Texts stay texts: "=1+2" is not a formula, an amount is not a number.
+        EXPECT_EQ(cell(u"A%1"_s.arg(h + 1))[u"v"_s].toString(), u"=1+2"_s);
+        EXPECT_EQ(cell(u"A%1"_s.arg(h + 1))[u"t"_s].toString(), u"s"_s);
+        EXPECT_EQ(cell(u"B%1"_s.arg(h + 1))[u"t"_s].toString(), u"s"_s);
+        EXPECT_FALSE(cell(u"B%1"_s.arg(h + 1))[u"b"_s].toBool());
+        EXPECT_EQ(cell(u"A%1"_s.arg(h + 2))[u"v"_s].toString(), u"Bolts <M8> & Nuts"_s);
+        EXPECT_FALSE(cells.contains(u"B%1"_s.arg(h + 2))); // an empty text, an empty cell
+        EXPECT_EQ(book[u"max_row"_s].toInt(), h + 2);
+        // Widths 21 ("Bolts <M8> & Nuts" + 4), 7 ("Qty" + 4) and 16, as Excel stores them
+        // (the width plus a little padding).
+        const QJsonObject widths = book[u"widths"_s].toObject();
+        for (auto [col, w] : {std::pair{u"A"_s, 21}, {u"B"_s, 7}, {u"C"_s, 16}}) {
+            EXPECT_GE(widths[col].toDouble(), w) << col.toStdString();
+            EXPECT_LT(widths[col].toDouble(), w + 1) << col.toStdString();
+        }
+    }
+}
+
+TEST(ReportXlsx, AnUnwritablePathFails)
+{
+    EXPECT_THROW(
+        report_export::write_xlsx(u"/nonexistent-folder/x.xlsx"_s, u"T"_s, {}, table_of(2, 1)),
+        std::runtime_error);
+}
+
+} // namespace

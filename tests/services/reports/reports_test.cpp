@@ -1,0 +1,246 @@
+// The report queries alone: per-product totals against the grouping query they replace, and
+// the plans of every report over the tables that grow with each sale.
+
+#include "support/app_fixture.h"
+#include "support/report_data.h"
+
+#include "core/database/connection.h"
+#include "core/database/mapper.h"
+#include "core/database/session.h"
+#include "services/register/shifts.h"
+#include "services/reports/reports.h"
+
+#include <sqlite3.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace report_data;
+
+namespace
+{
+
+class ReportsService : public DbTest
+{
+protected:
+    struct Seeded {
+        int64_t zebra, apple, emile, zebra2, tea;
+    };
+    const reports::Range DAY = reports::range_of(QDate(2026, 3, 1), QDate(2026, 3, 1));
+
+    // One day of sales: names whose order differs between bytes and letters (capitals before
+    // small letters, accented after both, one name twice), equal totals so that only names and
+    // ids order them, sums of tenths that are not exact in binary, a line of a deleted product,
+    // a line without a product, and sales the day after, unpaid, and at 23:59:59.5.
+    Seeded seed_day()
+    {
+        Seeded p{product(u"Z1"_s, u"Zebra"_s, 2.5), product(u"A1"_s, u"apple"_s, std::nullopt),
+                 product(u"E1"_s, u"Émile"_s, 1), product(u"Z2"_s, u"Zebra"_s, 3),
+                 product(u"T1"_s, u"Tea"_s, 0.1)};
+        const int64_t gone = product(u"G1"_s, u"Gone"_s, 1);
+        const int64_t a = add_sale_row({u"INV-1"_s, u"2026-03-01 00:00:00.000000"_s});
+        const int64_t b = add_sale_row({u"INV-2"_s, u"2026-03-01 23:59:59.500000"_s});
+        const int64_t later = add_sale_row({u"INV-3"_s, u"2026-03-02 00:00:00.000000"_s});
+        SaleData held_data{u"INV-4"_s, u"2026-03-01 12:00:00.000000"_s};
+        held_data.status = u"held"_s;
+        const int64_t held = add_sale_row(held_data);
+        for (int64_t id : {p.zebra, p.apple, p.emile, p.zebra2}) {
+            add_line_row(a, id, 1, 3, 0.1);
+            add_line_row(b, id, 1, 3, 0.2);
+        }
+        add_line_row(a, p.tea, 0.1, 1, 0.7);
+        add_line_row(b, p.tea, 0.2, 1, 0.3);
+        add_line_row(b, p.tea, 0.7, 1, 0.1);
+        add_line_row(a, gone, 5, 1, 5);
+        add_line_row(a, std::nullopt, 9, 1, 9);
+        add_line_row(later, p.tea, 100, 1, 100);
+        add_line_row(held, p.tea, 100, 1, 100);
+        delete_product_row(gone);
+        return p;
+    }
+    int64_t product(const QString &sku, const QString &name, std::optional<double> cost)
+    {
+        auto s = get_session();
+        Product p;
+        p.sku = sku;
+        p.name = name;
+        p.sale_price = 10;
+        p.cost_price = cost;
+        p.stock_qty = 5;
+        p.is_active = true;
+        dbmap::insert(s, p);
+        s.commit();
+        return p.id;
+    }
+
+    // The totals as one grouping query over the join computes them: the independent reference.
+    static std::vector<reports::ProductSales> grouped(const reports::Range &r, const char *order)
+    {
+        auto s = get_session();
+        auto st = s.prepare(
+            std::string("SELECT p.id, p.name, COALESCE(SUM(si.qty), 0), "
+                        "COALESCE(SUM(si.line_total), 0), COUNT(si.id), COALESCE(p.cost_price, 0) "
+                        "FROM sales s JOIN sale_items si ON si.sale_id = s.id "
+                        "JOIN products p ON p.id = si.product_id "
+                        "WHERE s.created_at >= ?1 AND s.created_at < ?2 AND "
+                        "s.payment_status = 'paid' GROUP BY p.id ORDER BY ") +
+            order);
+        dbmap::bind_all(st, r.start, r.end_exclusive);
+        std::vector<reports::ProductSales> rows;
+        while (st.executeStep()) {
+            reports::ProductSales p;
+            p.product_id = st.getColumn(0).getInt64();
+            p.name = QString::fromStdString(st.getColumn(1).getString());
+            p.qty = st.getColumn(2).getDouble();
+            p.revenue = st.getColumn(3).getDouble();
+            p.line_count = st.getColumn(4).getInt64();
+            p.cost_price = st.getColumn(5).getDouble();
+            rows.push_back(p);
+        }
+        return rows;
+    }
+
+    static void expect_same(const std::vector<reports::ProductSales> &got,
+                            const std::vector<reports::ProductSales> &want)
+    {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].product_id, want[i].product_id);
+            EXPECT_EQ(got[i].name, want[i].name);
+            EXPECT_EQ(got[i].qty, want[i].qty); // the same sums in the same order: exact
+            EXPECT_EQ(got[i].revenue, want[i].revenue);
+            EXPECT_EQ(got[i].line_count, want[i].line_count);
+            EXPECT_EQ(got[i].cost_price, want[i].cost_price);
+        }
+    }
+};
+
+TEST_F(ReportsService, PerProductTotalsEqualTheGroupingQueryInItsOrder)
+{
+    const Seeded ids = seed_day();
+    const auto by_qty = reports::top_products(DAY);
+    const auto by_revenue = reports::profit_loss(DAY).products;
+    expect_same(by_qty, grouped(DAY, "3 DESC, p.name, p.id"));
+    expect_same(by_revenue, grouped(DAY, "4 DESC, p.name, p.id"));
+
+    // What the reference says, spelled out: five products, the vanished and null ones left out.
+    ASSERT_EQ(by_revenue.size(), 5u);
+    const std::vector<int64_t> revenue_order{ids.tea, ids.zebra, ids.zebra2, ids.apple, ids.emile};
+    for (std::size_t i = 0; i < revenue_order.size(); ++i)
+        EXPECT_EQ(by_revenue[i].product_id, revenue_order[i]) << i;
+    EXPECT_EQ(by_qty.front().product_id, ids.zebra);
+    EXPECT_EQ(by_qty.back().product_id, ids.tea);
+    EXPECT_EQ(by_revenue[0].line_count, 3);
+    EXPECT_EQ(by_revenue[3].cost_price, 0.0); // a null cost reads as 0
+
+    EXPECT_TRUE(
+        reports::top_products(reports::range_of(QDate(2026, 4, 1), QDate(2026, 4, 30))).empty());
+}
+
+TEST_F(ReportsService, PerProductTotalsWithIdsFarApart)
+{
+    seed_day();
+    {
+        auto s = get_session();
+        s.exec("INSERT INTO products (id, sku, name, sale_price, is_active) "
+               "VALUES (900000000, 'FAR', 'Far', 1, 1)");
+        s.exec("INSERT INTO sale_items (sale_id, product_id, qty, unit_price, line_total) "
+               "VALUES (1, 900000000, 4, 1, 4)");
+        s.commit();
+    }
+    const auto by_qty = reports::top_products(DAY);
+    expect_same(by_qty, grouped(DAY, "3 DESC, p.name, p.id"));
+    expect_same(reports::profit_loss(DAY).products, grouped(DAY, "4 DESC, p.name, p.id"));
+    EXPECT_EQ(by_qty.size(), 6u);
+}
+
+// Collects the text of every statement run on the connection while it lives.
+class StatementLog
+{
+public:
+    StatementLog()
+    {
+        sqlite3_trace_v2(db_connection().getHandle(), SQLITE_TRACE_STMT, &StatementLog::trace,
+                         this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(db_connection().getHandle(), 0, nullptr, nullptr); }
+    const std::set<std::string> &sql() const { return sql_; }
+
+private:
+    static int trace(unsigned, void *self, void *stmt, void *)
+    {
+        if (const char *text = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt)))
+            static_cast<StatementLog *>(self)->sql_.insert(text);
+        return 0;
+    }
+    std::set<std::string> sql_;
+};
+
+TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
+{
+    const auto range = reports::range_of(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    std::set<std::string> statements;
+    {
+        StatementLog log;
+        reports::daily_sales(range);
+        reports::for_each_daily_sale(range, [](const reports::DailySaleBytes &) {});
+        const int64_t p = add_product_row(u"Tea"_s);
+        const int64_t sale = add_sale_row({u"INV-1"_s, u"2026-03-01 09:00:00.000000"_s});
+        add_line_row(sale, p, 1, 1, 1);
+        reports::top_products(range);
+        reports::profit_loss(range);
+        reports::sales_by_cashier(range);
+        reports::sales_by_customer(range);
+        reports::sales_returns(range);
+        reports::purchase_orders(range);
+        reports::purchase_returns(range);
+        reports::invoice_detail(sale);
+        reports::purchase_order_detail(1);
+        shifts_in_range(range);
+        shift_figures(1);
+        statements = log.sql();
+    }
+    // The names (table or alias) under which each growing table appears in a statement.
+    const auto names_of_growing_tables = [](const std::string &sql) {
+        static const std::set<std::string> keywords{"WHERE", "ON",    "JOIN",  "LEFT",
+                                                    "GROUP", "ORDER", "INNER", "LIMIT"};
+        std::set<std::string> names;
+        for (const char *table : {"sales", "sale_items", "payments", "returns", "inventory_ledger",
+                                  "purchase_order_items"}) {
+            const std::regex use(std::string(R"(\b(?:FROM|JOIN)\s+)") + table +
+                                 R"((?:\s+(?:AS\s+)?(\w+))?)");
+            for (auto it = std::sregex_iterator(sql.begin(), sql.end(), use);
+                 it != std::sregex_iterator(); ++it) {
+                names.insert(table);
+                const std::string alias = (*it)[1].str();
+                if (!alias.empty() && !keywords.contains(alias))
+                    names.insert(alias);
+            }
+        }
+        return names;
+    };
+    int report_queries = 0;
+    for (const std::string &sql : statements) {
+        if (sql.rfind("SELECT", 0) != 0)
+            continue; // the rows written above
+        ++report_queries;
+        const auto growing = names_of_growing_tables(sql);
+        SQLite::Statement plan(db_connection(), "EXPLAIN QUERY PLAN " + sql);
+        while (plan.executeStep()) {
+            // "SCAN x" reads every row of x (or of one of its indexes): only the small tables
+            // (products, users, suppliers, orders) may be read that way.
+            const std::string step = plan.getColumn(3).getString();
+            if (step.rfind("SCAN ", 0) != 0)
+                continue;
+            const std::string name = step.substr(5, step.find(' ', 5) - 5);
+            EXPECT_FALSE(growing.contains(name)) << sql << "\n" << step;
+        }
+    }
+    EXPECT_GE(report_queries, 14);
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+// Shifts on the real screens: the sale screen's Open/Close Shift button with its prompts, the Z
+// report filed and previewed, a shift still open for the next login; the Reports screen's Shifts
+// tab with its click-through and export; and "Reprint Receipt" in the invoice view.
+
+#include "support/sale_screen_fixture.h"
+#include "support/xlsx_probe.h"
+
+#include "core/app_paths.h"
+#include "core/database/mapper.h"
+#include "services/register/receipt.h"
+#include "services/register/receipt_reprint.h"
+#include "services/register/shifts.h"
+#include "ui/register/shift_close_dialog.h"
+#include "ui/reports/invoice_detail_dialog.h"
+#include "ui/reports/reports_window.h"
+#include "ui/widgets/receipt_preview_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+class ShiftScreens : public SaleScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        SaleScreenTest::SetUp();
+        add_product({.name = u"Rice 5kg"_s, .barcode = u"1002"_s, .price = 925.29});
+    }
+
+    SaleWindow &open_register()
+    {
+        SaleWindow &w = open();
+        w.set_clock([this] { return QDateTime(QDate(2026, 3, 14), QTime(18, 0, seconds++)); });
+        return w;
+    }
+
+    // Scans rice, types the paid amount and completes with F9, closing the preview.
+    void sell_rice(const QString &paid)
+    {
+        scan(u"1002"_s);
+        type_paid(paid);
+        prompts.dialogs.push_back([](QDialog &d) { d.accept(); });
+        QTest::keyClick(window->payment_panel()->paid_amount_input(), Qt::Key_F9);
+    }
+
+    static std::vector<Sale> sales()
+    {
+        auto s = get_session();
+        return dbmap::select<Sale>(s, "ORDER BY id");
+    }
+
+    QPushButton *shift_button() const { return window->top_bar()->shift_button(); }
+
+    int seconds = 0;
+};
+
+TEST_F(ShiftScreens, OpenSellCloseShowsAndFilesTheZReport)
+{
+    open_register();
+    EXPECT_EQ(shift_button()->text(), u"Open Shift"_s);
+    sell_rice(u"1000"_s); // no shift yet: the sale belongs to none
+
+    // Cancelling the opening cash opens nothing.
+    prompts.doubles.push_back(std::nullopt);
+    shift_button()->click();
+    EXPECT_EQ(prompts.last().title, u"Open Shift"_s);
+    EXPECT_EQ(prompts.last_double_limits.min, 0.0);
+    EXPECT_EQ(prompts.last_double_limits.decimals, 2);
+    EXPECT_EQ(shift_button()->text(), u"Open Shift"_s);
+
+    prompts.doubles.push_back(1000.0);
+    shift_button()->click();
+    EXPECT_EQ(shift_button()->text(), u"Close Shift"_s);
+    ASSERT_TRUE(window->open_shift_id());
+    const int64_t shift = *window->open_shift_id();
+    sell_rice(u"1000"_s);
+
+    // Logging out and in again: a new screen for the same cashier finds the shift open.
+    window.reset();
+    window = std::make_unique<SaleWindow>(user, [] {});
+    window->set_clock([this] { return QDateTime(QDate(2026, 3, 14), QTime(18, 30, seconds++)); });
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(shift_button()->text(), u"Close Shift"_s);
+    EXPECT_EQ(window->open_shift_id(), shift);
+
+    // Cancelling the close leaves the shift open.
+    prompts.dialogs.push_back([](QDialog &d) {
+        dynamic_cast<ShiftCloseDialog &>(d).cancel_button()->click();
+    });
+    shift_button()->click();
+    EXPECT_EQ(shift_button()->text(), u"Close Shift"_s);
+    EXPECT_TRUE(open_shift_of(user.id));
+
+    QString figures_shown, z_shown, z_title;
+    prompts.dialogs.push_back([&](QDialog &d) {
+        auto &close = dynamic_cast<ShiftCloseDialog &>(d);
+        figures_shown = close.figures_view()->toPlainText();
+        close.counted_input()->setValue(1925.0);
+        close.close_shift_button()->click();
+    });
+    prompts.dialogs.push_back([&](QDialog &d) {
+        auto &preview = dynamic_cast<ReceiptPreviewDialog &>(d);
+        z_title = preview.windowTitle();
+        z_shown = preview.text_view()->toPlainText();
+        preview.button_box()->button(QDialogButtonBox::Ok)->click();
+    });
+    shift_button()->click();
+    EXPECT_TRUE(prompts.all_used());
+    EXPECT_EQ(shift_button()->text(), u"Open Shift"_s);
+    EXPECT_EQ(open_shift_of(user.id), std::nullopt);
+
+    EXPECT_TRUE(figures_shown.contains(u"Expected cash:        Rs. 1,925.29"_s)) << figures_shown.toStdString();
+    EXPECT_FALSE(figures_shown.contains(u"Counted cash"_s));
+    const ShiftFigures f = *shift_figures(shift);
+    EXPECT_EQ(f.sales_count, 1);
+    EXPECT_EQ(z_title, u"Z Report"_s);
+    EXPECT_EQ(z_shown, build_z_report_text(f));
+    EXPECT_TRUE(z_shown.contains(u"Difference (short):       Rs. 0.29"_s)) << z_shown.toStdString();
+
+    // Filed under receipts/ as Z-{id}-{local stamp}.txt, the previewed text exactly.
+    const QStringList files =
+        QDir(app_path(u"receipts"_s)).entryList({u"Z-*.txt"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(u"Z-%1-20260314183"_s.arg(shift))) << files[0].toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(file_bytes(app_path(u"receipts"_s) + u'/' + files[0])),
+              z_shown);
+
+    const auto rows = sales();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].shift_id, std::nullopt);
+    EXPECT_EQ(rows[1].shift_id, shift);
+
+    // After the close, sales belong to no shift again.
+    sell_rice(u"1000"_s);
+    ASSERT_EQ(sales().size(), 3u);
+    EXPECT_EQ(sales().back().shift_id, std::nullopt);
+}
+
+TEST_F(ShiftScreens, AShopThatNeverUsesShiftsKeepsThemEmpty)
+{
+    open_register();
+    sell_rice(u"930"_s);
+    sell_rice(u"1000"_s);
+    auto s = get_session();
+    EXPECT_EQ(*dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM shifts"), 0);
+    EXPECT_EQ(*dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales WHERE shift_id IS NOT NULL"),
+              0);
+    EXPECT_EQ(*dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales"), 2);
+}
+
+TEST_F(ShiftScreens, ShiftsTabListsShiftsOpensTheirZReportAndExports)
+{
+    open_register();
+    prompts.doubles.push_back(100.0);
+    shift_button()->click();
+    const int64_t shift = *window->open_shift_id();
+    sell_rice(u"1000"_s);
+    window.reset();
+
+    const User other = make_user(u"Bo"_s, u"cashier"_s, {u"sales.create"_s});
+    const int64_t closed = open_shift(other.id, 50);
+    close_shift(closed, other.id, 45.5);
+
+    ReportsWindow w(user);
+    w.tabs()->setCurrentIndex(ReportsWindow::SHIFTS);
+    EXPECT_EQ(w.tabs()->tabText(ReportsWindow::SHIFTS), u"Shifts"_s);
+    EXPECT_EQ(w.run_count(ReportsWindow::SHIFTS), 1);
+    QAbstractItemModel *m = w.table(ReportsWindow::SHIFTS)->model();
+    QStringList headers;
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{u"Cashier"_s, u"Opened"_s, u"Closed"_s, u"Opening Cash"_s,
+                                    u"Expected"_s, u"Counted"_s, u"Difference"_s}));
+    ASSERT_EQ(m->rowCount(), 2);
+    auto row = [&](int r) {
+        QStringList out;
+        for (int c = 0; c < m->columnCount(); ++c)
+            out << m->index(r, c).data().toString();
+        return out;
+    };
+    // Newest first: Bo's closed shift, then Alice's still open one.
+    const ShiftFigures bo = *shift_figures(closed);
+    EXPECT_EQ(row(0), (QStringList{u"Bo"_s, bo.shift.opened_at->left(16),
+                                   bo.shift.closed_at->left(16), u"Rs. 50.00"_s, u"Rs. 50.00"_s,
+                                   u"Rs. 45.50"_s, u"Rs. -4.50"_s}));
+    EXPECT_EQ(row(1).mid(2), (QStringList{u"(open)"_s, u"Rs. 100.00"_s, u"Rs. 1,025.29"_s,
+                                          QString(), QString()}));
+    EXPECT_EQ(w.summary(ReportsWindow::SHIFTS)->text(),
+              u"Shifts: 2   Open: 1   Total Difference: Rs. -4.50"_s);
+
+    // A click opens the shift's report, rebuilt from the database.
+    QString shown;
+    prompts.dialogs.push_back([&](QDialog &d) {
+        auto &preview = dynamic_cast<ReceiptPreviewDialog &>(d);
+        EXPECT_EQ(preview.windowTitle(), u"Z Report"_s);
+        shown = preview.text_view()->toPlainText();
+        d.accept();
+    });
+    QTableView *table = w.table(ReportsWindow::SHIFTS);
+    table->setCurrentIndex(m->index(1, 3));
+    Q_EMIT table->clicked(table->currentIndex());
+    EXPECT_EQ(shown, build_z_report_text(*shift_figures(shift)));
+    EXPECT_TRUE(shown.contains(u"SHIFT REPORT (OPEN)"_s));
+
+    // Exported like every tab.
+    QTemporaryDir dir;
+    prompts.save_files = {dir.filePath(u"shifts"_s)};
+    find_button(w.tabs()->widget(ReportsWindow::SHIFTS), u"Export Excel"_s)->click();
+    EXPECT_EQ(prompts.last_save_dir, u"Shifts.xlsx"_s);
+    EXPECT_EQ(prompts.last().title, u"Exported"_s);
+    const QJsonObject cells = probe_xlsx(dir.filePath(u"shifts.xlsx"_s))[u"cells"_s].toObject();
+    EXPECT_EQ(cells[u"A1"_s].toObject()[u"v"_s].toString(), u"Shifts"_s);
+    EXPECT_EQ(cells[u"A4"_s].toObject()[u"v"_s].toString(), u"Cashier"_s);
+    EXPECT_EQ(cells[u"G5"_s].toObject()[u"v"_s].toString(), u"Rs. -4.50"_s);
+}
+
+TEST_F(ShiftScreens, InvoiceViewReprintsTheReceiptWithoutWritingAnything)
+{
+    open_register();
+    sell_rice(u"1000"_s);
+    const Sale sale = sales().front();
+    const QString receipt_path = receipt_file_path(sale.invoice_no);
+    const QString original = QString::fromLocal8Bit(file_bytes(receipt_path));
+    window.reset();
+
+    InvoiceDetailDialog d(nullptr, sale.id);
+    ASSERT_NE(d.reprint_button(), nullptr);
+    EXPECT_EQ(d.reprint_button()->text(), u"Reprint Receipt"_s);
+    const QByteArray db_before = file_bytes(app_path(u"pos.db"_s));
+    QString shown;
+    prompts.dialogs.push_back([&](QDialog &dialog) {
+        auto &preview = dynamic_cast<ReceiptPreviewDialog &>(dialog);
+        EXPECT_EQ(preview.windowTitle(), u"Receipt Preview"_s);
+        EXPECT_NE(preview.print_button(), nullptr);
+        shown = preview.text_view()->toPlainText();
+        dialog.accept();
+    });
+    d.reprint_button()->click();
+    EXPECT_TRUE(prompts.all_used());
+
+    QStringList expected = original.split(u'\n');
+    expected.insert(1, u"        *** DUPLICATE ***"_s); // no store profile: the name alone
+    EXPECT_EQ(shown.toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_EQ(file_bytes(app_path(u"pos.db"_s)), db_before);
+    EXPECT_EQ(QString::fromLocal8Bit(file_bytes(receipt_path)), original);
+
+    InvoiceDetailDialog missing(nullptr, 9999);
+    EXPECT_EQ(missing.reprint_button(), nullptr);
+}
+
+} // namespace
