@@ -2,9 +2,9 @@
 
 #include "core/currency.h"
 #include "core/database/connection.h"
-#include "core/permissions.h"
 #include "ui/admin/backup_progress_dialog.h"
 #include "ui/widgets/action.h"
+#include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 
 #include <QCoreApplication>
@@ -71,11 +71,7 @@ BackupWindow::BackupWindow(const User &user, QWidget *parent)
 
 bool BackupWindow::still_allowed()
 {
-    if (user_has_permission(user_, u"backup.manage"_s))
-        return true;
-    prompter().warning(this, u"Access Denied"_s,
-                       u"You no longer have permission to back up or restore."_s);
-    return false;
+    return permission_granted(this, user_, u"backup.manage"_s, u"back up or restore"_s);
 }
 
 std::exception_ptr BackupWindow::run_with_progress(

@@ -2,10 +2,10 @@
 
 #include "core/app_paths.h"
 #include "core/currency.h"
-#include "core/permissions.h"
 #include "services/admin/store_settings.h"
 #include "services/files/print_service.h"
 #include "ui/widgets/action.h"
+#include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 
 #include <QComboBox>
@@ -123,11 +123,8 @@ void StoreSettingsWindow::load_settings()
 
 void StoreSettingsWindow::save_settings()
 {
-    if (!user_has_permission(user_, u"store.manage"_s)) {
-        prompter().warning(this, u"Access Denied"_s,
-                           u"You no longer have permission to change the store setup."_s);
+    if (!permission_granted(this, user_, u"store.manage"_s, u"change the store setup"_s))
         return;
-    }
     StoreSettings values;
     values.address = field_text(address_edit_);
     values.city = field_text(city_edit_);

@@ -4,6 +4,7 @@
 #include "services/admin/users.h"
 #include "ui/admin/user_dialog.h"
 #include "ui/widgets/action.h"
+#include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
 
@@ -98,11 +99,7 @@ std::optional<int64_t> UsersWindow::selected_user_id() const { return current_re
 bool UsersWindow::still_allowed()
 {
     // The screen may have been opened before the user's own grants were changed.
-    if (user_has_permission(user_, u"users.manage"_s))
-        return true;
-    prompter().warning(this, u"Access Denied"_s,
-                       u"You no longer have permission to manage users."_s);
-    return false;
+    return permission_granted(this, user_, u"users.manage"_s, u"manage users"_s);
 }
 
 void UsersWindow::add_user()

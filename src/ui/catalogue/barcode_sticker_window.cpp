@@ -5,6 +5,7 @@
 #include "services/admin/store_settings.h"
 #include "services/catalogue/catalogue.h"
 #include "ui/widgets/action.h"
+#include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
 #include "ui/widgets/spin_box_delegate.h"
@@ -36,7 +37,7 @@ constexpr int PRICE_COLUMN = 3;
 } // namespace
 
 BarcodeStickerWindow::BarcodeStickerWindow(const User &user, QWidget *parent)
-    : QWidget(parent), can_manage_(user_has_permission(user, u"inventory.manage"_s))
+    : QWidget(parent), user_(user), can_manage_(user_has_permission(user, u"inventory.manage"_s))
 {
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(u"Barcode Sticker Generator"_s);
@@ -129,8 +130,10 @@ void BarcodeStickerWindow::_draw_labels(QPainter &painter, QPrinter &printer,
 
 std::vector<StickerLabel> BarcodeStickerWindow::labels_to_make()
 {
-    // The sidebar shows the screen only with the right; the actions check it as well.
-    if (!can_manage_)
+    // The sidebar shows the screen only with the right, and without it the actions do nothing;
+    // with it, they check again, since it may have been taken away since.
+    if (!can_manage_ ||
+        !permission_granted(this, user_, u"inventory.manage"_s, u"make barcode stickers"_s))
         return {};
     std::vector<StickerLabel> labels = _build_label_list();
     if (labels.empty())

@@ -51,6 +51,7 @@ private:
     // Paints the labels on the printer as one job; false when painting could not start.
     bool run_sticker_job(QPrinter &printer, const std::vector<sticker_sheet::StickerLabel> &labels);
 
+    User user_;
     bool can_manage_ = false;
     QString job_name_ = QStringLiteral("Barcode Stickers");
     QTableView *table_ = nullptr;

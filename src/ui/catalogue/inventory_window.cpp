@@ -9,6 +9,7 @@
 #include "ui/catalogue/product_dialog.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/bulk_import_dialog.h"
+#include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
 
@@ -166,10 +167,23 @@ std::optional<int64_t> InventoryWindow::selected_product_id() const
     return current_record_id(*products_table_);
 }
 
+// The buttons are shown only with the rights read when the screen was built, and without them
+// the actions do nothing; with them, the actions check again, since a right may have been taken
+// away since.
+bool InventoryWindow::may_manage()
+{
+    return can_manage_ &&
+           permission_granted(this, user_, u"inventory.manage"_s, u"manage the inventory"_s);
+}
+
+bool InventoryWindow::may_adjust()
+{
+    return can_adjust_ && permission_granted(this, user_, u"inventory.adjust"_s, u"adjust stock"_s);
+}
+
 void InventoryWindow::add_product()
 {
-    // The buttons are shown only with the right; the actions check it as well.
-    if (!can_manage_)
+    if (!may_manage())
         return;
     ProductDialog dialog(this);
     if (prompter().exec(dialog) != QDialog::Accepted)
@@ -189,7 +203,7 @@ void InventoryWindow::add_product()
 
 void InventoryWindow::edit_product()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     const auto id = selected_product_id();
     if (!id)
@@ -225,7 +239,7 @@ void InventoryWindow::edit_product()
 
 void InventoryWindow::deactivate_product()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     const auto id = selected_product_id();
     if (!id)
@@ -241,7 +255,7 @@ void InventoryWindow::deactivate_product()
 
 void InventoryWindow::open_bulk_import()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     BulkImportDialog dialog(this, u"Bulk Import Products"_s,
                             bulk_import::import_products_from_excel,

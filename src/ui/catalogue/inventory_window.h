@@ -63,6 +63,9 @@ private:
     static void reload_keeping_place(QTableView *view, RecordTableModel *model, RecordRows rows);
     QPushButton *add_action_button(QBoxLayout *row, const QString &caption, const char *context,
                                    void (InventoryWindow::*action)());
+    // True when the user still holds inventory.manage (inventory.adjust); else says so.
+    bool may_manage();
+    bool may_adjust();
 
     User user_;
     bool can_manage_ = false;

@@ -34,7 +34,7 @@ void print_refused(const char *what, const std::exception &e)
 void InventoryWindow::adjust_stock()
 {
     // The buttons are shown only with the right; the actions check it as well.
-    if (!can_adjust_)
+    if (!may_adjust())
         return;
     const auto id = selected_product_id();
     if (!id) {
@@ -88,7 +88,7 @@ void InventoryWindow::load_categories()
 
 void InventoryWindow::add_category()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     const auto name = prompter().get_text(this, u"Add Category"_s, u"Category name:"_s, {});
     if (!name || name->trimmed().isEmpty())
@@ -103,7 +103,7 @@ void InventoryWindow::add_category()
 
 void InventoryWindow::rename_category()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     const QModelIndex current = categories_table_->currentIndex();
     if (!current.isValid())
@@ -166,7 +166,7 @@ std::optional<int64_t> InventoryWindow::selected_unit_id() const
 
 void InventoryWindow::add_unit()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     const auto name =
         prompter().get_text(this, u"Add Unit/Type"_s, u"Name (e.g. Kilogram):"_s, {});
@@ -185,7 +185,7 @@ void InventoryWindow::add_unit()
 
 void InventoryWindow::edit_unit()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     const auto id = selected_unit_id();
     if (!id)
@@ -211,7 +211,7 @@ void InventoryWindow::edit_unit()
 
 void InventoryWindow::delete_unit()
 {
-    if (!can_manage_)
+    if (!may_manage())
         return;
     const auto id = selected_unit_id();
     if (!id)

@@ -2,10 +2,10 @@
 
 #include "core/currency.h"
 #include "core/formatting.h"
-#include "core/permissions.h"
 #include "core/stored_time.h"
 #include "services/customers/sales_returns.h"
 #include "ui/widgets/action.h"
+#include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
 
@@ -171,11 +171,8 @@ void ReturnsWindow::load_sale(int64_t sale_id)
 void ReturnsWindow::process_return()
 {
     // The right is checked again now: it may have been withdrawn since the screen was built.
-    if (!user_has_permission(user_, PERMISSION)) {
-        prompter().warning(this, u"Access Denied"_s,
-                           u"You do not have permission to process returns."_s);
+    if (!permission_granted(this, user_, PERMISSION, u"process returns"_s))
         return;
-    }
     if (!current_sale_id_) {
         prompter().information(this, u"No Sale"_s, u"Search and select a sale first."_s);
         return;

@@ -1,7 +1,7 @@
 #include "ui/purchasing/create_po_dialog.h"
 
 #include "core/formatting.h"
-#include "services/purchasing/suppliers.h"
+#include "services/contacts.h"
 #include "ui/purchasing/add_po_item_dialog.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
@@ -18,7 +18,7 @@
 using namespace Qt::StringLiterals;
 
 CreatePODialog::CreatePODialog(QWidget *parent, const User &user)
-    : QDialog(parent), user_(user), suppliers_(suppliers::active_suppliers_by_creation())
+    : QDialog(parent), user_(user), suppliers_(ContactRecords<Supplier>::active_by_creation())
 {
     setWindowTitle(u"Create Purchase Order"_s);
     resize(600, 450);

@@ -1,7 +1,7 @@
 #include "ui/purchasing/create_purchase_return_dialog.h"
 
 #include "core/currency.h"
-#include "services/purchasing/suppliers.h"
+#include "services/contacts.h"
 #include "ui/widgets/product_picker.h"
 
 #include <QComboBox>
@@ -29,7 +29,7 @@ QDoubleSpinBox *make_spin(double value, const QString &prefix = {})
 } // namespace
 
 CreatePurchaseReturnDialog::CreatePurchaseReturnDialog(QWidget *parent)
-    : QDialog(parent), suppliers_(suppliers::active_suppliers_by_name())
+    : QDialog(parent), suppliers_(ContactRecords<Supplier>::active_by_name())
 {
     setWindowTitle(u"Return Stock to Supplier"_s);
     resize(420, 320);

@@ -63,7 +63,7 @@ void PurchaseOrdersWindow::add_action_button(QBoxLayout *row, const QString &cap
     row->addWidget(button);
 }
 
-bool PurchaseOrdersWindow::allowed() { return permission_granted(this, user_, PERMISSION); }
+bool PurchaseOrdersWindow::allowed() { return permission_granted(this, user_, PERMISSION, u"manage purchase orders"_s); }
 
 void PurchaseOrdersWindow::load_pos()
 {

@@ -65,7 +65,7 @@ void PurchaseReturnsWindow::load_returns()
 
 void PurchaseReturnsWindow::create_return()
 {
-    if (!permission_granted(this, user_, PERMISSION))
+    if (!permission_granted(this, user_, PERMISSION, u"manage purchase returns"_s))
         return;
     CreatePurchaseReturnDialog dialog(this);
     if (dialog.suppliers().empty()) {

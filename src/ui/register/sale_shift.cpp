@@ -5,10 +5,10 @@
 #include "ui/register/sale_window.h"
 
 #include "core/formatting.h"
-#include "core/permissions.h"
 #include "services/register/shifts.h"
 #include "ui/register/sale_top_bar.h"
 #include "ui/register/shift_close_dialog.h"
+#include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/receipt_preview_dialog.h"
 
@@ -27,11 +27,8 @@ QString error_text(const std::exception &e)
 void SaleWindow::toggle_shift()
 {
     // A shift is the register's: only those who may sell open and close their own.
-    if (!user_has_permission(user_, u"sales.create"_s)) {
-        prompter().warning(this, u"Access Denied"_s,
-                           u"You do not have permission to open or close a shift."_s);
+    if (!permission_granted(this, user_, u"sales.create"_s, u"open or close a shift"_s))
         return;
-    }
     // Read afresh: the shift may have been opened or closed since this screen was built.
     const auto open = open_shift_of(user_.id);
     open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;

@@ -5,11 +5,12 @@
 
 using namespace Qt::StringLiterals;
 
-bool permission_granted(QWidget *parent, const User &user, const QString &code)
+bool permission_granted(QWidget *parent, const User &user, const QString &code,
+                        const QString &action)
 {
     if (user_has_permission(user, code))
         return true;
     prompter().warning(parent, u"Access Denied"_s,
-                       u"You do not have permission to do this (%1)."_s.arg(code));
+                       u"You no longer have permission to %1."_s.arg(action));
     return false;
 }

@@ -38,12 +38,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Texts in failure messages as text rather than as arrays of characters.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 enum class Trigger { F9, CompleteButton, CtrlReturn, PrintButton, SplitButton };

@@ -226,7 +226,7 @@ TEST_F(CustomersWindowTest, AddEditDeactivateAndTheRegisterPicker)
     select_row(w->table(), u"zoe"_s);
     button(*w, u"Deactivate Selected"_s)->click();
     EXPECT_EQ(table_row(w->table(), 2).last(), u"No"_s);
-    EXPECT_EQ(active_customers_by_name().size(), 2u);
+    EXPECT_EQ(ContactRecords<Customer>::active_by_name().size(), 2u);
     select_row(w->table(), u"zoe"_s);
     prompts.dialogs.push_back([](QDialog &d) {
         EXPECT_EQ(d.windowTitle(), u"Edit Customer"_s);
@@ -237,7 +237,7 @@ TEST_F(CustomersWindowTest, AddEditDeactivateAndTheRegisterPicker)
         press_save(d);
     });
     button(*w, u"Edit Selected"_s)->click();
-    EXPECT_EQ(active_customers_by_name().size(), 3u);
+    EXPECT_EQ(ContactRecords<Customer>::active_by_name().size(), 3u);
 
     // A clear name on edit leaves the customer as it was.
     select_row(w->table(), u"zoe"_s);
