@@ -9,7 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 // The value as text, blanks trimmed from both ends; empty for a missing or null value.
 QString trimmed_text(const QVariantMap &data, const QString &key)
@@ -30,8 +31,7 @@ OptText trimmed_or_null(const QVariantMap &data, const QString &key)
 }
 
 // "customer" for error texts.
-template <class Row>
-std::string noun()
+template <class Row> std::string noun()
 {
     std::string table = TableInfo<Row>::name;
     table.pop_back();
@@ -40,36 +40,31 @@ std::string noun()
 
 } // namespace
 
-template <class Row>
-std::vector<Row> ContactRecords<Row>::list()
+template <class Row> std::vector<Row> ContactRecords<Row>::list()
 {
     auto s = get_session();
     return dbmap::select<Row>(s, "ORDER BY name, id");
 }
 
-template <class Row>
-std::vector<Row> ContactRecords<Row>::active_by_name()
+template <class Row> std::vector<Row> ContactRecords<Row>::active_by_name()
 {
     auto s = get_session();
     return dbmap::select<Row>(s, "WHERE is_active = 1 ORDER BY name, id");
 }
 
-template <class Row>
-std::vector<Row> ContactRecords<Row>::active_by_creation()
+template <class Row> std::vector<Row> ContactRecords<Row>::active_by_creation()
 {
     auto s = get_session();
     return dbmap::select<Row>(s, "WHERE is_active = 1 ORDER BY id");
 }
 
-template <class Row>
-std::optional<Row> ContactRecords<Row>::find(int64_t id)
+template <class Row> std::optional<Row> ContactRecords<Row>::find(int64_t id)
 {
     auto s = get_session();
     return dbmap::find<Row>(s, id);
 }
 
-template <class Row>
-void ContactRecords<Row>::apply_data(Row &row, const QVariantMap &data)
+template <class Row> void ContactRecords<Row>::apply_data(Row &row, const QVariantMap &data)
 {
     for_each_column<Row>([&](const auto &c) {
         using T = std::decay_t<decltype(row.*(c.member))>;
@@ -83,8 +78,7 @@ void ContactRecords<Row>::apply_data(Row &row, const QVariantMap &data)
     });
 }
 
-template <class Row>
-int64_t ContactRecords<Row>::create(const QVariantMap &data)
+template <class Row> int64_t ContactRecords<Row>::create(const QVariantMap &data)
 {
     auto s = get_session();
     Row row;
@@ -94,8 +88,7 @@ int64_t ContactRecords<Row>::create(const QVariantMap &data)
     return row.id;
 }
 
-template <class Row>
-void ContactRecords<Row>::update(int64_t id, const QVariantMap &data)
+template <class Row> void ContactRecords<Row>::update(int64_t id, const QVariantMap &data)
 {
     auto s = get_session();
     auto row = dbmap::find<Row>(s, id);
@@ -106,8 +99,7 @@ void ContactRecords<Row>::update(int64_t id, const QVariantMap &data)
     s.commit();
 }
 
-template <class Row>
-void ContactRecords<Row>::deactivate(int64_t id)
+template <class Row> void ContactRecords<Row>::deactivate(int64_t id)
 {
     auto s = get_session();
     auto st = s.prepare("UPDATE " + std::string(TableInfo<Row>::name) +

@@ -14,8 +14,7 @@
 #include <optional>
 #include <vector>
 
-template <class Row>
-struct ContactRecords {
+template <class Row> struct ContactRecords {
     // Every record, active or not, by name (plain byte order: capitals first), then id.
     static std::vector<Row> list();
     // The active records by name, then id (the register's picker, a new purchase return).

@@ -11,10 +11,8 @@ using namespace Qt::StringLiterals;
 
 TEST(TestPrinters, AFailedTextComparisonShowsBothTexts)
 {
-    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(u"T-Shirt <S>"_s, u"Zoë's \"Tea\""_s),
-                            R"("T-Shirt <S>")");
-    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(u"T-Shirt <S>"_s, u"Zoë's \"Tea\""_s),
-                            R"("Zoë's \"Tea\"")");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(u"T-Shirt <S>"_s, u"Zoë's \"Tea\""_s), R"("T-Shirt <S>")");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(u"T-Shirt <S>"_s, u"Zoë's \"Tea\""_s), R"("Zoë's \"Tea\"")");
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ((QStringList{u"a"_s}), (QStringList{u"b"_s})), R"({ "b" })");
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // `high_bytes_escaped`: bytes from 0x80 up as \xHH too (bytes that need not be UTF-8).
 void print_quoted(const QByteArray &utf8, std::ostream *os, bool high_bytes_escaped = false)
@@ -29,9 +30,15 @@ void print_quoted(const QByteArray &utf8, std::ostream *os, bool high_bytes_esca
 
 } // namespace
 
-void PrintTo(const QString &text, std::ostream *os) { print_quoted(text.toUtf8(), os); }
+void PrintTo(const QString &text, std::ostream *os)
+{
+    print_quoted(text.toUtf8(), os);
+}
 
-void PrintTo(QStringView text, std::ostream *os) { print_quoted(text.toUtf8(), os); }
+void PrintTo(QStringView text, std::ostream *os)
+{
+    print_quoted(text.toUtf8(), os);
+}
 
 void PrintTo(QChar c, std::ostream *os)
 {

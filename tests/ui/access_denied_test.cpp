@@ -20,7 +20,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 struct RefusedAction {
     const char *name;
@@ -30,14 +31,12 @@ struct RefusedAction {
     QString refused; // what the box says the user may no longer do
 };
 
-template <class Screen>
-std::function<std::unique_ptr<QWidget>(const User &)> screen()
+template <class Screen> std::function<std::unique_ptr<QWidget>(const User &)> screen()
 {
     return [](const User &u) { return std::make_unique<Screen>(u); };
 }
 
-template <class Screen>
-std::function<void(QWidget &)> run(void (Screen::*action)())
+template <class Screen> std::function<void(QWidget &)> run(void (Screen::*action)())
 {
     return [action](QWidget &w) { (static_cast<Screen &>(w).*action)(); };
 }
@@ -78,7 +77,9 @@ const std::vector<RefusedAction> &cases()
     return all;
 }
 
-class AccessDenied : public UiTest {};
+class AccessDenied : public UiTest
+{
+};
 
 TEST_F(AccessDenied, EveryScreenRefusesWithTheSameBox)
 {

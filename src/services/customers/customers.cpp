@@ -9,8 +9,9 @@ std::vector<CustomerName> active_customer_names()
     std::vector<CustomerName> out;
     while (st.executeStep()) {
         const SQLite::Column name = st.getColumn(1);
-        out.push_back({st.getColumn(0).getInt64(),
-                       name.isNull() ? QString() : QString::fromUtf8(name.getText(), name.getBytes())});
+        out.push_back(
+            {st.getColumn(0).getInt64(),
+             name.isNull() ? QString() : QString::fromUtf8(name.getText(), name.getBytes())});
     }
     return out;
 }

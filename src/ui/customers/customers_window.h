@@ -4,7 +4,8 @@
 #include "ui/widgets/contact_list_window.h"
 
 // The Customers screen: every customer, active or not, with add, edit and deactivate.
-class CustomersWindow final : public ContactBookWindow<Customer, CustomerDialog> {
+class CustomersWindow final : public ContactBookWindow<Customer, CustomerDialog>
+{
     Q_OBJECT
 public:
     explicit CustomersWindow(const User &user, QWidget *parent = nullptr);

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "services/purchasing/purchasing.h"
+#include "ui/purchasing/purchase_line_fields.h"
 
 #include <QDialog>
 #include <QVariantMap>
 
 #include <vector>
 
-class QDoubleSpinBox;
 class ProductPicker;
 
 // The line dialog of a new purchase order: a product among the active ones (read once, in one
 // query, when the dialog is built), the quantity ordered and the unit cost, which follows the
 // chosen product's cost price. It validates nothing.
-class AddPOItemDialog final : public QDialog {
+class AddPOItemDialog final : public QDialog
+{
     Q_OBJECT
 public:
     explicit AddPOItemDialog(QWidget *parent);
@@ -24,10 +25,8 @@ public:
     // The chosen product; nullptr when there is none.
     const purchasing::ProductChoice *current_product() const;
 
-    ProductPicker *product_combo() const { return product_combo_; }
+    ProductPicker *product_combo() const { return line_.picker(); }
 
 private:
-    ProductPicker *product_combo_ = nullptr;
-    QDoubleSpinBox *qty_spin_ = nullptr;
-    QDoubleSpinBox *cost_spin_ = nullptr;
+    PurchaseLineFields line_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/database/rows.h"
 #include "services/purchasing/purchasing.h"
+#include "ui/purchasing/purchase_line_fields.h"
 
 #include <QDialog>
 #include <QVariantMap>
@@ -9,14 +10,14 @@
 #include <vector>
 
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class ProductPicker;
 
 // The return dialog: a supplier and a product among the active ones (both read in one go when
 // it is built, each by name), quantity, unit cost (following the chosen product's cost price)
 // and reason. It validates nothing.
-class CreatePurchaseReturnDialog final : public QDialog {
+class CreatePurchaseReturnDialog final : public QDialog
+{
     Q_OBJECT
 public:
     explicit CreatePurchaseReturnDialog(QWidget *parent);
@@ -28,13 +29,11 @@ public:
     // or null when empty).
     QVariantMap get_data() const;
 
-    ProductPicker *product_combo() const { return product_combo_; }
+    ProductPicker *product_combo() const { return line_.picker(); }
 
 private:
     std::vector<Supplier> suppliers_;
     QComboBox *supplier_combo_ = nullptr;
-    ProductPicker *product_combo_ = nullptr;
-    QDoubleSpinBox *qty_spin_ = nullptr;
-    QDoubleSpinBox *cost_spin_ = nullptr;
+    PurchaseLineFields line_;
     QLineEdit *reason_edit_ = nullptr;
 };

@@ -5,7 +5,8 @@
 
 // The Suppliers screen: every supplier, active or not, with add, edit, deactivate and the
 // spreadsheet import.
-class SuppliersWindow final : public ContactBookWindow<Supplier, SupplierDialog> {
+class SuppliersWindow final : public ContactBookWindow<Supplier, SupplierDialog>
+{
     Q_OBJECT
 public:
     explicit SuppliersWindow(const User &user, QWidget *parent = nullptr);

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -42,18 +44,50 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
     title->setStyleSheet(u"font-size: 20px; font-weight: bold;"_s);
     layout->addWidget(title);
 
+    // The tabs in the order of Tab.
+    const PageSpec pages[] = {
+        {SALES_REPORT, u"Sales Report"_s, &ReportsWindow::run_daily_sales, 0, true, false,
+         u"Click an invoice row to view the full invoice."_s, u"Sales Report"_s,
+         {u"Invoice"_s, u"Cashier"_s, u"Date/Time"_s, u"Subtotal"_s, u"Tax"_s, u"Total"_s}, 0,
+         &ReportsWindow::_open_invoice_from_table, "open invoice"},
+        {PROFIT_LOSS, u"Profit && Loss"_s, &ReportsWindow::run_profit_loss, 30, true, true,
+         u"COGS uses each product's current cost price — if costs changed recently, older sales "
+         u"are approximated at today's cost."_s,
+         u"Profit and Loss"_s,
+         {u"Product"_s, u"Qty Sold"_s, u"Revenue"_s, u"COGS"_s, u"Gross Profit"_s}, 0},
+        {INVENTORY_VALUATION, u"Inventory Valuation"_s, &ReportsWindow::run_inventory_report,
+         NO_RANGE, true, false, {}, u"Inventory Valuation"_s,
+         {u"SKU"_s, u"Name"_s, u"Stock Qty"_s, u"Cost Price"_s, u"Stock Value"_s}, 1},
+        {TOP_PRODUCTS, u"Top Products"_s, &ReportsWindow::run_top_products, 30, false, false, {},
+         u"Top Products"_s, {u"Product"_s, u"Qty Sold"_s, u"Revenue"_s, u"Sale Count"_s}, 0},
+        {SALES_BY_CASHIER, u"Sales by Cashier"_s, &ReportsWindow::run_sales_by_cashier, 30, false,
+         false, {}, u"Sales by Cashier"_s, {u"Cashier"_s, u"Sale Count"_s, u"Total Revenue"_s}, 0},
+        {SALES_BY_CUSTOMER, u"Sales by Customer"_s, &ReportsWindow::run_sales_by_customer, 30,
+         false, false, {}, u"Sales by Customer"_s,
+         {u"Customer"_s, u"Sale Count"_s, u"Total Revenue"_s}, 0},
+        {SALES_RETURNS, u"Sales Returns"_s, &ReportsWindow::run_sales_returns, 30, true, false, {},
+         u"Sales Returns"_s,
+         {u"Invoice"_s, u"Product"_s, u"Qty Returned"_s, u"Value"_s, u"Restocked"_s,
+          u"Processed By"_s, u"Date"_s},
+         1, &ReportsWindow::_open_invoice_from_sr_table, "open invoice"},
+        {PURCHASE_REPORT, u"Purchase Report"_s, &ReportsWindow::run_purchase_report, 30, true,
+         false, u"Click a PO row to view its full detail."_s, u"Purchase Report"_s,
+         {u"PO Number"_s, u"Supplier"_s, u"Status"_s, u"Order Date"_s, u"Items"_s,
+          u"Order Value"_s},
+         1, &ReportsWindow::_open_po_from_table, "open purchase order"},
+        {PURCHASE_RETURNS, u"Purchase Returns"_s, &ReportsWindow::run_purchase_returns, 30, true,
+         false, {}, u"Purchase Returns"_s,
+         {u"Supplier"_s, u"Product"_s, u"Qty"_s, u"Unit Cost"_s, u"Total"_s, u"Date"_s}, 1},
+        {SHIFTS, u"Shifts"_s, &ReportsWindow::run_shifts, 30, true, false,
+         u"Click a shift to view its Z report."_s, u"Shifts"_s,
+         {u"Cashier"_s, u"Opened"_s, u"Closed"_s, u"Opening Cash"_s, u"Expected"_s, u"Counted"_s,
+          u"Difference"_s},
+         0, &ReportsWindow::_open_z_report_from_table, "open Z report"},
+    };
+    static_assert(std::size(pages) == TAB_COUNT);
     tabs_ = new QTabWidget;
-    // "&&" shows one ampersand; a single one would mark a keyboard mnemonic.
-    tabs_->addTab(build_daily_sales_tab(), u"Sales Report"_s);
-    tabs_->addTab(build_profit_loss_tab(), u"Profit && Loss"_s);
-    tabs_->addTab(build_inventory_report_tab(), u"Inventory Valuation"_s);
-    tabs_->addTab(build_top_products_tab(), u"Top Products"_s);
-    tabs_->addTab(build_sales_by_cashier_tab(), u"Sales by Cashier"_s);
-    tabs_->addTab(build_sales_by_customer_tab(), u"Sales by Customer"_s);
-    tabs_->addTab(build_sales_returns_tab(), u"Sales Returns"_s);
-    tabs_->addTab(build_purchase_report_tab(), u"Purchase Report"_s);
-    tabs_->addTab(build_purchase_returns_tab(), u"Purchase Returns"_s);
-    tabs_->addTab(build_shifts_tab(), u"Shifts"_s);
+    for (const PageSpec &spec : pages)
+        tabs_->addTab(build_page(spec), spec.caption);
     layout->addWidget(tabs_);
     tabs_->setCurrentIndex(SALES_REPORT);
     connect(tabs_, &QTabWidget::currentChanged, this,
@@ -82,12 +116,53 @@ void ReportsWindow::run_tab(Tab tab)
             page.table->resizeColumnToContents(c);
 }
 
-QVBoxLayout *ReportsWindow::begin_page(Tab tab, void (ReportsWindow::*run)())
+QWidget *ReportsWindow::build_page(const PageSpec &spec)
 {
+    const Tab tab = spec.tab;
     auto &page = pages_[tab];
     page.widget = new QWidget;
-    page.run = [this, run] { (this->*run)(); };
-    return new QVBoxLayout(page.widget);
+    page.run = [this, run = spec.run] { (this->*run)(); };
+    auto *layout = new QVBoxLayout(page.widget);
+    layout->addLayout(spec.days_back == NO_RANGE ? refresh_row(tab)
+                                                 : _date_range_row(tab, spec.days_back));
+    if (spec.summary) {
+        page.summary = new QLabel;
+        page.summary->setTextFormat(Qt::PlainText);
+        if (spec.wrapped_summary) {
+            page.summary->setWordWrap(true);
+            page.summary->setStyleSheet(u"font-size: 11pt; padding: 8px 0;"_s);
+        }
+        layout->addWidget(page.summary);
+    }
+    if (!spec.hint.isEmpty())
+        add_hint(layout, spec.hint);
+    _add_export_row(layout, tab, spec.export_title, spec.summary);
+    add_table(layout, tab, spec.headers, spec.stretch_column);
+    if (spec.open_row)
+        connect(page.table, &QTableView::clicked, this,
+                guarded(spec.open_context, [this, open = spec.open_row] { (this->*open)(); }));
+    return page.widget;
+}
+
+QHBoxLayout *ReportsWindow::refresh_row(Tab tab)
+{
+    auto *row = new QHBoxLayout;
+    auto *refresh = new QPushButton(u"Refresh"_s);
+    connect(refresh, &QPushButton::clicked, this,
+            guarded("run report", [this, tab] { run_tab(tab); }));
+    row->addWidget(refresh);
+    row->addStretch();
+    return row;
+}
+
+reports::Range ReportsWindow::range(Tab tab) const
+{
+    return reports::range_of(pages_[tab].from->date(), pages_[tab].to->date());
+}
+
+void ReportsWindow::set_summary(Tab tab, const QString &text)
+{
+    pages_[tab].summary->setText(text);
 }
 
 QHBoxLayout *ReportsWindow::_date_range_row(Tab tab, int days_back)
@@ -112,15 +187,6 @@ QHBoxLayout *ReportsWindow::_date_range_row(Tab tab, int days_back)
     row->addWidget(run);
     row->addStretch();
     return row;
-}
-
-QLabel *ReportsWindow::add_summary(QVBoxLayout *layout, Tab tab)
-{
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    pages_[tab].summary = label;
-    return label;
 }
 
 void ReportsWindow::add_hint(QVBoxLayout *layout, const QString &text)

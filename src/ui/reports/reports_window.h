@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/database/rows.h"
+#include "services/reports/reports.h"
+#include "ui/widgets/record_table_model.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QDate;
 class QDateEdit;
@@ -15,7 +18,6 @@ class QLabel;
 class QTabWidget;
 class QTableView;
 class QVBoxLayout;
-class RecordTableModel;
 
 // The Reports screen: ten read-only reports as tabs (sales, stock and purchasing, then the
 // cashiers' shifts), each with its date range (or Refresh), summary, export row and table. A tab runs its report the first time it is shown and again on
@@ -72,26 +74,51 @@ private:
         int stretch_column = 0;
     };
 
-    // Builders of the shared parts.
+    // What one tab shows, top to bottom: its date range (or a Refresh button), summary, hint,
+    // export row and table.
+    struct PageSpec {
+        Tab tab;
+        QString caption; // the tab's caption ("&&" shows one ampersand)
+        void (ReportsWindow::*run)();
+        int days_back;          // the From field's first date before today; NO_RANGE: Refresh
+        bool summary;           // a summary label, exported with the table
+        bool wrapped_summary;   // a long summary, larger and wrapped
+        QString hint;           // none when empty
+        QString export_title;
+        QStringList headers;
+        int stretch_column;
+        void (ReportsWindow::*open_row)() = nullptr; // what a click on a row opens
+        const char *open_context = nullptr;
+    };
+    static constexpr int NO_RANGE = -1;
+
+    QWidget *build_page(const PageSpec &spec);
     QHBoxLayout *_date_range_row(Tab tab, int days_back);
+    QHBoxLayout *refresh_row(Tab tab);
     void _add_export_row(QVBoxLayout *layout, Tab tab, const QString &title, bool with_summary);
-    QVBoxLayout *begin_page(Tab tab, void (ReportsWindow::*run)());
-    QLabel *add_summary(QVBoxLayout *layout, Tab tab);
     void add_hint(QVBoxLayout *layout, const QString &text);
     void add_table(QVBoxLayout *layout, Tab tab, const QStringList &headers, int stretch_column);
     void run_tab(Tab tab);
     void on_tab_shown(int index);
 
-    QWidget *build_daily_sales_tab();
-    QWidget *build_top_products_tab();
-    QWidget *build_sales_by_cashier_tab();
-    QWidget *build_sales_by_customer_tab();
-    QWidget *build_profit_loss_tab();
-    QWidget *build_inventory_report_tab();
-    QWidget *build_sales_returns_tab();
-    QWidget *build_purchase_report_tab();
-    QWidget *build_purchase_returns_tab();
-    QWidget *build_shifts_tab();
+    // The range of the tab's date fields.
+    reports::Range range(Tab tab) const;
+    // Fills the tab's table with one row per record; `fill(rows, record)` adds the record's row
+    // and returns what it adds to the total, which is returned.
+    template <class Record, class Fill>
+    double fill_table(Tab tab, const std::vector<Record> &records, Fill fill)
+    {
+        RecordRows rows(pages_[tab].model->columnCount());
+        rows.reserve(static_cast<qsizetype>(records.size()));
+        double total = 0;
+        for (const Record &r : records)
+            total += fill(rows, r);
+        pages_[tab].model->set_rows(std::move(rows));
+        return total;
+    }
+    void set_summary(Tab tab, const QString &text);
+    // Sales by cashier or by customer: name, count, revenue.
+    void fill_named_totals(Tab tab, const std::vector<reports::NamedTotal> &totals);
 
     void _open_invoice_from_table();
     void _open_invoice_from_sr_table();

@@ -7,41 +7,21 @@
 #include "core/formatting.h"
 #include "core/stored_time.h"
 #include "services/register/shifts.h"
-#include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/receipt_preview_dialog.h"
 #include "ui/widgets/record_table_model.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
-QWidget *ReportsWindow::build_shifts_tab()
-{
-    auto *layout = begin_page(SHIFTS, &ReportsWindow::run_shifts);
-    layout->addLayout(_date_range_row(SHIFTS, 30));
-    add_summary(layout, SHIFTS);
-    add_hint(layout, u"Click a shift to view its Z report."_s);
-    _add_export_row(layout, SHIFTS, u"Shifts"_s, true);
-    add_table(layout, SHIFTS,
-              {u"Cashier"_s, u"Opened"_s, u"Closed"_s, u"Opening Cash"_s, u"Expected"_s,
-               u"Counted"_s, u"Difference"_s},
-              0);
-    connect(pages_[SHIFTS].table, &QTableView::clicked, this,
-            guarded("open Z report", [this] { _open_z_report_from_table(); }));
-    return pages_[SHIFTS].widget;
-}
-
 void ReportsWindow::run_shifts()
 {
     auto &page = pages_[SHIFTS];
-    const auto shifts = shifts_in_range(
-        reports::range_of(page.from->date(), page.to->date()));
+    const auto shifts = shifts_in_range(range(SHIFTS));
     const QString symbol = get_currency_symbol();
     auto money = [&](double v) { return symbol + fmt_amount(v); };
     RecordRows rows(page.model->columnCount());
@@ -66,7 +46,7 @@ void ReportsWindow::run_shifts()
             ++open;
     }
     page.model->set_rows(std::move(rows));
-    page.summary->setText(u"Shifts: %1   Open: %2   Total Difference: %3"_s.arg(
+    set_summary(SHIFTS, u"Shifts: %1   Open: %2   Total Difference: %3"_s.arg(
         QString::number(shifts.size()), QString::number(open), money(difference)));
 }
 

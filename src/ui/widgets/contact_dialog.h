@@ -14,8 +14,7 @@ class QLineEdit;
 
 // One optional text field of a contact editor: its form caption, its column name and the
 // member of the record that holds it.
-template <class Row>
-struct ContactField {
+template <class Row> struct ContactField {
     QString caption;
     QString key;
     OptText Row::*member;
@@ -25,7 +24,8 @@ struct ContactField {
 // text field, a whole-row check box "Active" and the standard Save and Cancel buttons. Add mode
 // without a record, edit mode with the record as read by the caller. It validates nothing; the
 // caller checks get_data() after Save.
-class ContactDialog : public QDialog {
+class ContactDialog : public QDialog
+{
     Q_OBJECT
 public:
     // `noun` names the kind ("Customer"): the title is "Add {noun}" or "Edit {noun}".

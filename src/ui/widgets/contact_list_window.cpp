@@ -12,15 +12,21 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
-bool lacks_name(const QVariantMap &data) { return data.value(u"name"_s).toString().isEmpty(); }
+bool lacks_name(const QVariantMap &data)
+{
+    return data.value(u"name"_s).toString().isEmpty();
+}
 
 } // namespace
 
-ContactListWindow::ContactListWindow(const User &user, const ContactScreen &screen,
-                                     QWidget *parent)
-    : QWidget(parent), user_(user), screen_(screen)
+ContactListWindow::ContactListWindow(const User &user, const ContactScreen &screen, QWidget *parent)
+    : QWidget(parent), user_(user),
+      screen_(screen), contexts_{(u"add "_s + screen.noun.toLower()).toUtf8(),
+                                 (u"edit "_s + screen.noun.toLower()).toUtf8(),
+                                 (u"deactivate "_s + screen.noun.toLower()).toUtf8()}
 {
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(screen_.title);
@@ -29,9 +35,9 @@ ContactListWindow::ContactListWindow(const User &user, const ContactScreen &scre
 
     auto *row = new QHBoxLayout;
     buttons_ = row;
-    add_action_button(u"Add "_s + screen_.noun, screen_.contexts[0], [this] { add_record(); });
-    add_action_button(u"Edit Selected"_s, screen_.contexts[1], [this] { edit_record(); });
-    add_action_button(u"Deactivate Selected"_s, screen_.contexts[2],
+    add_action_button(u"Add "_s + screen_.noun, contexts_[0].constData(), [this] { add_record(); });
+    add_action_button(u"Edit Selected"_s, contexts_[1].constData(), [this] { edit_record(); });
+    add_action_button(u"Deactivate Selected"_s, contexts_[2].constData(),
                       [this] { deactivate_record(); });
     row->addStretch();
     layout->addLayout(row);
@@ -58,7 +64,8 @@ QPushButton *ContactListWindow::add_action_button(const QString &caption, const 
 
 bool ContactListWindow::allowed()
 {
-    return permission_granted(this, user_, screen_.permission, screen_.denied);
+    return permission_granted(this, user_, screen_.permission,
+                              u"manage "_s + screen_.title.toLower());
 }
 
 std::optional<int64_t> ContactListWindow::selected_id() const
@@ -78,9 +85,9 @@ void ContactListWindow::save(const std::function<void()> &write)
     try {
         write();
     } catch (const std::exception &e) {
-        prompter().critical(this, u"Error"_s,
-                            u"Could not save %1: %2"_s.arg(screen_.noun.toLower(),
-                                                           QString::fromUtf8(e.what())));
+        prompter().critical(
+            this, u"Error"_s,
+            u"Could not save %1: %2"_s.arg(screen_.noun.toLower(), QString::fromUtf8(e.what())));
     }
 }
 

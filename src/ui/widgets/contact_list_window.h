@@ -5,6 +5,7 @@
 #include "ui/widgets/contact_dialog.h"
 #include "ui/widgets/record_table_model.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QWidget>
 
@@ -22,18 +23,16 @@ class QTableView;
 struct ContactScreen {
     QString title;       // "Customers": the screen's title
     QString noun;        // "Customer": "Add Customer", "Could not save customer: …"
-    QString permission;  // re-checked by every action
-    QString denied;      // "manage customers": "You no longer have permission to …"
+    QString permission;  // re-checked by every action: "… permission to manage customers."
     QStringList columns; // table headers, Name first and Active last
-    // Context of each action in an error printed to the console: add, edit, deactivate.
-    std::array<const char *, 3> contexts;
 };
 
 // A contact screen (customers, suppliers): a title, a row of buttons ("Add {noun}", "Edit
 // Selected", "Deactivate Selected"), and a table of every record, active or not, by name. No
 // database session stays open while the editor is shown: the record is read, the session
 // closed, the editor shown, and the change written in a new session.
-class ContactListWindow : public QWidget {
+class ContactListWindow : public QWidget
+{
     Q_OBJECT
 public:
     std::optional<int64_t> selected_id() const;
@@ -66,6 +65,9 @@ private:
 
     User user_;
     ContactScreen screen_;
+    // "add customer", "edit customer", "deactivate customer": what an error printed to the
+    // console says was being done.
+    std::array<QByteArray, 3> contexts_;
     QBoxLayout *buttons_ = nullptr;
     QTableView *table_ = nullptr;
     RecordTableModel *model_ = nullptr;
@@ -73,11 +75,11 @@ private:
 
 // The screen for one row type: `Dialog` is that kind's editor, built from the parent and an
 // optional record; `shown` are the table's cells between Name and Active.
-template <class Row, class Dialog>
-class ContactBookWindow : public ContactListWindow {
+template <class Row, class Dialog> class ContactBookWindow : public ContactListWindow
+{
 protected:
-    ContactBookWindow(const User &user, const ContactScreen &screen,
-                      QList<OptText Row::*> shown, QWidget *parent)
+    ContactBookWindow(const User &user, const ContactScreen &screen, QList<OptText Row::*> shown,
+                      QWidget *parent)
         : ContactListWindow(user, screen, parent), shown_(std::move(shown))
     {
     }

@@ -1,0 +1,68 @@
+#include "ui/purchasing/purchase_line_fields.h"
+
+#include "core/currency.h"
+#include "ui/widgets/product_picker.h"
+
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+constexpr double SPIN_MAX = 1000000.0;
+
+QDoubleSpinBox *make_spin(double value, const QString &prefix = {})
+{
+    auto *spin = new QDoubleSpinBox;
+    spin->setDecimals(2);
+    spin->setRange(0.0, SPIN_MAX);
+    spin->setPrefix(prefix);
+    spin->setValue(value);
+    return spin;
+}
+
+} // namespace
+
+PurchaseLineFields::PurchaseLineFields()
+    : picker_(new ProductPicker), qty_(make_spin(1.0)), cost_(make_spin(0.0, get_currency_symbol()))
+{
+    QDoubleSpinBox *cost = cost_;
+    ProductPicker *picker = picker_;
+    const auto follow_cost = [picker, cost] {
+        if (const auto *p = picker->current_product())
+            cost->setValue(p->cost_price);
+    };
+    QObject::connect(picker, &QComboBox::currentIndexChanged, cost, follow_cost);
+    picker->set_products(purchasing::active_product_choices());
+    follow_cost();
+}
+
+void PurchaseLineFields::add_rows(QFormLayout *form, const QString &qty_caption) const
+{
+    form->addRow(u"Product"_s, picker_);
+    form->addRow(qty_caption, qty_);
+    form->addRow(u"Unit Cost"_s, cost_);
+}
+
+const purchasing::ProductChoice *PurchaseLineFields::current_product() const
+{
+    return picker_->current_product();
+}
+
+QVariant PurchaseLineFields::product_id() const
+{
+    const auto *p = current_product();
+    return p ? QVariant::fromValue<qlonglong>(p->id) : QVariant();
+}
+
+double PurchaseLineFields::qty() const
+{
+    return qty_->value();
+}
+
+double PurchaseLineFields::unit_cost() const
+{
+    return cost_->value();
+}
