@@ -61,7 +61,7 @@ User admin()
 // The sale screen at its usual size, shown and laid out.
 std::unique_ptr<SaleWindow> open_screen()
 {
-    auto window = std::make_unique<SaleWindow>(admin(), SidebarToggle{});
+    auto window = std::make_unique<SaleWindow>(admin(), std::function<void()>{});
     window->resize(1280, 760);
     window->show();
     QApplication::processEvents();

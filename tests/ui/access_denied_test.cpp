@@ -71,7 +71,7 @@ const std::vector<RefusedAction> &cases()
         {"backup", u"backup.manage"_s, screen<BackupWindow>(), run(&BackupWindow::do_backup),
          u"back up or restore"_s},
         {"shift", u"sales.create"_s,
-         [](const User &u) { return std::make_unique<SaleWindow>(u, SidebarToggle{}); },
+         [](const User &u) { return std::make_unique<SaleWindow>(u, std::function<void()>{}); },
          run(&SaleWindow::toggle_shift), u"open or close a shift"_s},
     };
     return all;

@@ -28,9 +28,10 @@
 
 using namespace Qt::StringLiterals;
 
-SaleWindow::SaleWindow(const User &user, const SidebarToggle &toggle_sidebar, QWidget *parent)
+SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sidebar,
+                       QWidget *parent)
     : QWidget(parent), user_(user),
-      toggle_sidebar_(toggle_sidebar ? toggle_sidebar : SidebarToggle([] {})),
+      toggle_sidebar_(toggle_sidebar ? toggle_sidebar : std::function<void()>([] {})),
       can_void_(user_has_permission(user, u"sales.void"_s)),
       can_discount_(user_has_permission(user, u"sales.discount"_s)), top_bar_(new SaleTopBar(this)),
       category_panel_(new SaleCategoryPanel(user.name, this)), grid_(new ProductGrid(this)),

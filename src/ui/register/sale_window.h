@@ -5,7 +5,6 @@
 #include "services/register/checkout.h"
 #include "services/register/register_lookup.h"
 #include "ui/register/payment_panel.h"
-#include "ui/shell/screen_entries.h"
 
 #include <QDateTime>
 #include <QKeySequence>
@@ -37,7 +36,9 @@ class SaleWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    SaleWindow(const User &user, const SidebarToggle &toggle_sidebar, QWidget *parent = nullptr);
+    // `toggle_sidebar` shows or hides the main window's sidebar; empty: does nothing.
+    SaleWindow(const User &user, const std::function<void()> &toggle_sidebar,
+               QWidget *parent = nullptr);
     ~SaleWindow() override;
 
     // Categories and the grid.
@@ -158,7 +159,7 @@ private:
                   QWidget *widget_context, std::function<void()> action);
 
     User user_;
-    SidebarToggle toggle_sidebar_;
+    std::function<void()> toggle_sidebar_;
     bool can_void_;
     bool can_discount_;
     std::vector<CartLine> cart_;
