@@ -45,7 +45,7 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
     layout->addWidget(title);
 
     // The tabs in the order of Tab.
-    const PageSpec pages[] = {
+    const TabPlan pages[] = {
         {SALES_REPORT, u"Sales Report"_s, &ReportsWindow::run_daily_sales, 0, true, false,
          u"Click an invoice row to view the full invoice."_s, u"Sales Report"_s,
          {u"Invoice"_s, u"Cashier"_s, u"Date/Time"_s, u"Subtotal"_s, u"Tax"_s, u"Total"_s}, 0,
@@ -86,8 +86,8 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
     };
     static_assert(std::size(pages) == TAB_COUNT);
     tabs_ = new QTabWidget;
-    for (const PageSpec &spec : pages)
-        tabs_->addTab(build_page(spec), spec.caption);
+    for (const TabPlan &plan : pages)
+        tabs_->addTab(build_page(plan), plan.caption);
     layout->addWidget(tabs_);
     tabs_->setCurrentIndex(SALES_REPORT);
     connect(tabs_, &QTabWidget::currentChanged, this,
@@ -116,31 +116,31 @@ void ReportsWindow::run_tab(Tab tab)
             page.table->resizeColumnToContents(c);
 }
 
-QWidget *ReportsWindow::build_page(const PageSpec &spec)
+QWidget *ReportsWindow::build_page(const TabPlan &plan)
 {
-    const Tab tab = spec.tab;
+    const Tab tab = plan.tab;
     auto &page = pages_[tab];
     page.widget = new QWidget;
-    page.run = [this, run = spec.run] { (this->*run)(); };
+    page.run = [this, run = plan.run] { (this->*run)(); };
     auto *layout = new QVBoxLayout(page.widget);
-    layout->addLayout(spec.days_back == NO_RANGE ? refresh_row(tab)
-                                                 : _date_range_row(tab, spec.days_back));
-    if (spec.summary) {
+    layout->addLayout(plan.days_back == NO_RANGE ? refresh_row(tab)
+                                                 : _date_range_row(tab, plan.days_back));
+    if (plan.summary) {
         page.summary = new QLabel;
         page.summary->setTextFormat(Qt::PlainText);
-        if (spec.wrapped_summary) {
+        if (plan.wrapped_summary) {
             page.summary->setWordWrap(true);
             page.summary->setStyleSheet(u"font-size: 11pt; padding: 8px 0;"_s);
         }
         layout->addWidget(page.summary);
     }
-    if (!spec.hint.isEmpty())
-        add_hint(layout, spec.hint);
-    _add_export_row(layout, tab, spec.export_title, spec.summary);
-    add_table(layout, tab, spec.headers, spec.stretch_column);
-    if (spec.open_row)
+    if (!plan.hint.isEmpty())
+        add_hint(layout, plan.hint);
+    _add_export_row(layout, tab, plan.export_title, plan.summary);
+    add_table(layout, tab, plan.headers, plan.stretch_column);
+    if (plan.open_row)
         connect(page.table, &QTableView::clicked, this,
-                guarded(spec.open_context, [this, open = spec.open_row] { (this->*open)(); }));
+                guarded(plan.open_context, [this, open = plan.open_row] { (this->*open)(); }));
     return page.widget;
 }
 

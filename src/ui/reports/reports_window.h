@@ -76,7 +76,7 @@ private:
 
     // What one tab shows, top to bottom: its date range (or a Refresh button), summary, hint,
     // export row and table.
-    struct PageSpec {
+    struct TabPlan {
         Tab tab;
         QString caption; // the tab's caption ("&&" shows one ampersand)
         void (ReportsWindow::*run)();
@@ -92,7 +92,7 @@ private:
     };
     static constexpr int NO_RANGE = -1;
 
-    QWidget *build_page(const PageSpec &spec);
+    QWidget *build_page(const TabPlan &plan);
     QHBoxLayout *_date_range_row(Tab tab, int days_back);
     QHBoxLayout *refresh_row(Tab tab);
     void _add_export_row(QVBoxLayout *layout, Tab tab, const QString &title, bool with_summary);
