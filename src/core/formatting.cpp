@@ -56,6 +56,17 @@ NumberChars general_chars(double value)
 
 QString fmt_amount(double value) { return QString(amount_chars(value).view()); }
 
+double shown_amount(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char plain[400];
+    const auto res = std::to_chars(plain, plain + sizeof plain, value, std::chars_format::fixed, 2);
+    double out = 0.0;
+    std::from_chars(plain, res.ptr, out);
+    return out == 0.0 ? 0.0 : out; // no "-0.00" refund
+}
+
 QString fmt_money(double value) { return get_currency_symbol() + fmt_amount(value); }
 QString fmt_money(long long value) { return fmt_money(static_cast<double>(value)); }
 QString fmt_money(int value) { return fmt_money(static_cast<double>(value)); }

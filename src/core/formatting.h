@@ -17,6 +17,10 @@ QString fmt_money(std::nullopt_t);
 // The amount part of fmt_money without a symbol ("2,345.50", "-0.00").
 QString fmt_amount(double value);
 
+// The amount exactly as fmt_amount shows it (rounded to two decimals the same way), for sums
+// that must add up what the person handling the cash was shown.
+double shown_amount(double value);
+
 // Quantities and percentages: at most six significant digits, no trailing zeros, exponent form
 // below 1e-4 and from 1e6 ("1e+06").
 QString fmt_general(double value);

@@ -2,8 +2,11 @@
 
 #include "core/database/mapper.h"
 #include "core/database/session.h"
+#include "core/formatting.h"
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace sales_returns
 {
@@ -114,6 +117,67 @@ std::optional<LineState> read_line_in(Session &s, int64_t sale_item_id)
 }
 
 } // namespace
+
+const char *const REFUND_BASIS_COLUMNS =
+    "si.qty, si.line_total, sa.grand_total, "
+    "(SELECT sum(i.line_total) FROM sale_items i WHERE i.sale_id = sa.id), "
+    "(SELECT sum(p.amount) FROM payments p WHERE p.sale_id = sa.id), "
+    "(SELECT sum(p.amount) FROM payments p WHERE p.sale_id = sa.id AND lower(p.method) = 'cash')";
+
+RefundBasis read_refund_basis(const SQLite::Statement &st, int first)
+{
+    const auto number = [&](int column) {
+        std::optional<double> v;
+        dbmap::read_value(st.getColumn(first + column), v);
+        return v.value_or(0.0);
+    };
+    RefundBasis b;
+    b.returned_qty = number(0);
+    b.sold_qty = number(1);
+    b.line_total = number(2);
+    b.sale_total = number(3);
+    b.lines_total = number(4);
+    b.paid = number(5);
+    b.cash_paid = number(6);
+    return b;
+}
+
+Refund refund_for(const RefundBasis &b)
+{
+    Refund r;
+    if (b.sold_qty <= 0 || b.lines_total <= 0)
+        return r;
+    r.total = shown_amount(b.returned_qty * b.line_total / b.sold_qty * b.sale_total /
+                           b.lines_total);
+    if (b.sale_total > 0) {
+        const double change = std::max(b.paid - b.sale_total, 0.0);
+        const double share = std::clamp((b.cash_paid - change) / b.sale_total, 0.0, 1.0);
+        r.cash = shown_amount(r.total * share);
+    }
+    return r;
+}
+
+QString refund_due_text(const sales_returns::Refund &refund)
+{
+    QString text = u"Refund due: "_s + fmt_money(refund.total);
+    // Not all of it in cash: say how much comes out of the drawer and how much goes back the
+    // other way the sale was paid.
+    if (fmt_money(refund.cash) != fmt_money(refund.total))
+        text += u" (cash %1, other %2)"_s.arg(fmt_money(refund.cash), fmt_money(refund.other()));
+    return text;
+}
+
+std::optional<Refund> refund_due(int64_t sale_item_id, double qty)
+{
+    auto s = get_session();
+    auto st = s.prepare(std::string("SELECT ?, ") + REFUND_BASIS_COLUMNS +
+                        " FROM sale_items si LEFT JOIN sales sa ON sa.id = si.sale_id "
+                        "WHERE si.id = ?");
+    dbmap::bind_all(st, qty, sale_item_id);
+    if (!st.executeStep())
+        return std::nullopt;
+    return refund_for(read_refund_basis(st, 0));
+}
 
 std::optional<LineState> read_line(int64_t sale_item_id)
 {

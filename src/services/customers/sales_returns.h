@@ -6,6 +6,11 @@
 
 #include <QString>
 
+namespace SQLite
+{
+class Statement;
+}
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -70,6 +75,41 @@ struct LineState {
     double remaining() const { return remaining_qty(qty, returned); }
 };
 std::optional<LineState> read_line(int64_t sale_item_id);
+
+// What a return gives back. A return records no money, but the cashier is told the refund due
+// and the shift's expected cash counts it, both through refund_for. Per return: what the
+// customer paid for the returned units (the line's total per unit, times the returned quantity,
+// times the share of the sale's lines the customer paid after its overall discount), rounded
+// as shown. It goes back the way the sale was paid: the cash part is the sale's share paid in
+// cash (cash handed over less change, over the grand total), rounded as shown; the rest is the
+// other part (card and the like).
+struct RefundBasis {
+    double returned_qty = 0.0;
+    double sold_qty = 0.0;   // the line's quantity
+    double line_total = 0.0; // the line's charged total
+    double sale_total = 0.0; // the sale's grand total
+    double lines_total = 0.0; // the sum of the sale's line totals
+    double paid = 0.0;       // every payment of the sale
+    double cash_paid = 0.0;  // its cash payments
+};
+struct Refund {
+    double total = 0.0;
+    double cash = 0.0;
+    double other() const { return total - cash; }
+};
+Refund refund_for(const RefundBasis &basis);
+
+// The columns of a RefundBasis after the returned quantity, read from a sale line `si` and its
+// sale `sa` (either may be missing: a missing one counts as nothing).
+extern const char *const REFUND_BASIS_COLUMNS;
+// Reads the basis from the statement's columns from `first` on (returned quantity first).
+RefundBasis read_refund_basis(const SQLite::Statement &st, int first);
+
+// "Refund due: {total}", with " (cash {cash}, other {other})" when not all of it is cash.
+QString refund_due_text(const Refund &refund);
+
+// The refund due for returning qty of the line; nullopt when the line is gone.
+std::optional<Refund> refund_due(int64_t sale_item_id, double qty);
 
 enum class Outcome {
     Recorded,

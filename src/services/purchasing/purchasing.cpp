@@ -139,6 +139,12 @@ std::optional<ReceiptView> load_receipt_view(int64_t po_id)
     return view;
 }
 
+MissingProducts::MissingProducts(QString number, std::vector<int> lines)
+    : std::runtime_error("a line to receive has no product"), po_number(std::move(number)),
+      line_numbers(std::move(lines))
+{
+}
+
 QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &quantities)
 {
     auto s = get_session();
@@ -154,6 +160,27 @@ QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &qu
         any_positive = any_positive || entry.second > 0;
     if (!any_positive)
         return status; // a receipt of nothing changes nothing
+    // Every line to receive must name a product that exists, or nothing is received.
+    {
+        std::vector<int> missing;
+        auto st = s.prepare("SELECT i.id, p.id IS NOT NULL FROM purchase_order_items i "
+                            "LEFT JOIN products p ON p.id = i.product_id "
+                            "WHERE i.po_id = ? ORDER BY i.id");
+        dbmap::bind_all(st, po_id);
+        for (int number = 1; st.executeStep(); ++number) {
+            const int64_t item_id = st.getColumn(0).getInt64();
+            if (st.getColumn(1).getInt() != 0)
+                continue;
+            for (const auto &[id, qty] : quantities) {
+                if (id == item_id && qty > 0) {
+                    missing.push_back(number);
+                    break;
+                }
+            }
+        }
+        if (!missing.empty())
+            throw MissingProducts(po->po_number, std::move(missing));
+    }
     const QString notes = u"Received against %1"_s.arg(po->po_number);
     for (const auto &[item_id, qty] : quantities) {
         if (!(qty > 0))
@@ -167,11 +194,11 @@ QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &qu
                               "WHERE id = ?");
         dbmap::bind_all(line, qty, item_id);
         line.exec();
-        if (item->product_id) {
+        {
             auto product = s.prepare(
                 "UPDATE products SET stock_qty = ROUND(COALESCE(stock_qty, 0) + ?, 6), "
                 "cost_price = ? WHERE id = ?");
-            dbmap::bind_all(product, qty, item->unit_cost, *item->product_id);
+            dbmap::bind_all(product, qty, item->unit_cost, item->product_id);
             product.exec();
         }
         InventoryLedger entry;

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -95,7 +97,14 @@ std::optional<ReceiptView> load_receipt_view(int64_t po_id);
 // the product's cost_price to the line's unit cost, and writes a "purchase" ledger row with the
 // order's id and "Received against {po_number}". The order's status is then recomputed from
 // all its lines. One transaction. Returns the new status. Throws std::runtime_error for an
-// unknown order, an order that is received or cancelled, or a line of another order.
+// unknown order, an order that is received or cancelled, or a line of another order; throws
+// MissingProducts, writing nothing at all, when a line to receive names a product that no
+// longer exists (stock can only be received into a product).
+struct MissingProducts : std::runtime_error {
+    MissingProducts(QString po_number, std::vector<int> line_numbers);
+    QString po_number;
+    std::vector<int> line_numbers; // 1-based positions in the order, in line order
+};
 QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &quantities);
 
 enum class CancelResult { Cancelled, HasReceivedStock, NotFound };

@@ -4,6 +4,8 @@
 #include "core/database/mapper.h"
 #include "services/register/checkout.h"
 
+#include <QFile>
+#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -90,10 +92,68 @@ std::optional<ReceiptInput> stored_sale_receipt(int64_t sale_id)
     return in;
 }
 
-std::optional<QString> build_reprint_text(int64_t sale_id)
+namespace
 {
-    const auto input = stored_sale_receipt(sale_id);
+
+// The receipt file of the invoice as written at the sale, or none when it is missing, cannot be
+// read or the stored number could not have named a file of the receipts folder.
+std::optional<QString> stored_receipt_file(const QString &invoice_no)
+{
+    if (invoice_no.isEmpty() || invoice_no.contains(u'/') || invoice_no.contains(u'\\') ||
+        invoice_no.startsWith(u'.'))
+        return std::nullopt;
+    QFile file(receipt_file_path(invoice_no));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(QStringConverter::System);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The mark goes where the store block ends: before the first separator line.
+QString with_marks(const QString &receipt, const QStringList &marks)
+{
+    QStringList lines = receipt.split(u'\n');
+    qsizetype at = lines.indexOf(QString(RECEIPT_WIDTH, u'-'));
+    if (at < 0)
+        at = std::min<qsizetype>(1, lines.size());
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        lines.insert(at + i, centred_line(marks[i]));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+std::optional<Reprint> reprint_of(int64_t sale_id)
+{
+    std::optional<QString> invoice_no;
+    {
+        auto s = get_session();
+        invoice_no = dbmap::scalar<QString>(
+            s, "SELECT coalesce(invoice_no, '') FROM sales WHERE id = ?", sale_id);
+    }
+    if (!invoice_no)
+        return std::nullopt;
+    const QString duplicate = u"*** DUPLICATE ***"_s;
+    if (const auto original = stored_receipt_file(*invoice_no))
+        return Reprint{*invoice_no, with_marks(*original, {duplicate}), false};
+    auto input = stored_sale_receipt(sale_id);
     if (!input)
         return std::nullopt;
-    return build_receipt_text(*input);
+    input->duplicate = false;
+    return Reprint{input->invoice_no,
+                   with_marks(build_receipt_text(*input), {duplicate, REBUILT_MARK}), true};
+}
+
+std::optional<QString> build_reprint_text(int64_t sale_id)
+{
+    auto reprint = reprint_of(sale_id);
+    if (!reprint)
+        return std::nullopt;
+    return std::move(reprint->text);
 }

@@ -4,11 +4,13 @@
 #include "core/database/mapper.h"
 #include "core/formatting.h"
 #include "core/stored_time.h"
+#include "services/customers/sales_returns.h"
 #include "services/register/receipt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -22,11 +24,14 @@ void check_amount(double amount, const char *what)
 }
 
 // The figures of the shifts that `picked` selects (a SELECT of shift rows with the columns
-// id, cashier_id, opening_cash, closing_cash, opened_at, closed_at), all in one statement: the
-// sales are read through their shift, their payments through the sale, and the returns through
-// the cashier and the shift's times. CROSS JOIN keeps the shifts outside and "+" keeps the
-// cashier column from being indexed on the fly, so the returns are found through their time
-// index rather than read whole (plans checked with EXPLAIN QUERY PLAN).
+// id, cashier_id, opening_cash, closing_cash, opened_at, closed_at), in two statements: the
+// sales, read through their shift and their payments through the sale; then the returns, one
+// row each, read through the cashier and the shift's times and priced by refund_for, the one
+// function that also tells the cashier the refund due. CROSS JOIN keeps the shifts outside and
+// "+" keeps the cashier column from being indexed on the fly, so the returns are found through
+// their time index rather than read whole (plans checked with EXPLAIN QUERY PLAN). An open
+// shift ends at a far-future date text: the times are texts, and a bare number such as 9999
+// would compare below every one of them.
 const char *const FIGURES_SQL = R"(
 WITH picked AS (%PICKED%),
 per_sale AS (
@@ -43,43 +48,31 @@ per_sale AS (
 sale_sums AS (
     SELECT shift_id, count(*) AS n, sum(g) AS g, sum(t) AS t, sum(d) AS d, sum(cash) AS cash,
            sum(card) AS card, sum(other) AS other, sum(max(paid - g, 0)) AS change
-    FROM per_sale GROUP BY shift_id),
-ret AS (
-    SELECT sh.id AS shift_id, r.qty AS rq, si.qty AS sq, si.line_total AS lt, r.sale_id AS sale_id
-    FROM picked sh
-    CROSS JOIN returns r ON r.created_at >= sh.opened_at
-                        AND r.created_at <= coalesce(sh.closed_at, '9999')
-                        AND +r.created_by_id = sh.cashier_id
-    LEFT JOIN sale_items si ON si.id = r.sale_item_id),
-ret_sale AS (
-    SELECT sa.id AS sale_id, coalesce(sa.grand_total, 0) AS g,
-           (SELECT sum(i.line_total) FROM sale_items i WHERE i.sale_id = sa.id) AS lines,
-           (SELECT coalesce(sum(p.amount), 0) FROM payments p WHERE p.sale_id = sa.id) AS paid,
-           (SELECT coalesce(sum(p.amount), 0) FROM payments p
-             WHERE p.sale_id = sa.id AND lower(p.method) = 'cash') AS cash
-    FROM sales sa WHERE sa.id IN (SELECT sale_id FROM ret)),
-per_return AS (
-    SELECT ret.shift_id AS shift_id,
-           CASE WHEN ret.sq > 0 AND rs.lines > 0
-                THEN ret.rq * ret.lt / ret.sq * rs.g / rs.lines ELSE 0 END AS refund,
-           CASE WHEN rs.g > 0
-                THEN min(max((rs.cash - max(rs.paid - rs.g, 0)) / rs.g, 0), 1) ELSE 0 END
-               AS cash_share
-    FROM ret LEFT JOIN ret_sale rs ON rs.sale_id = ret.sale_id),
-ret_sums AS (
-    SELECT shift_id, count(*) AS n, sum(refund) AS refunds, sum(refund * cash_share) AS cash
-    FROM per_return GROUP BY shift_id)
+    FROM per_sale GROUP BY shift_id)
 SELECT sh.id, sh.cashier_id, sh.opening_cash, sh.closing_cash, sh.opened_at, sh.closed_at,
        coalesce(u.name, ''),
        coalesce(ss.n, 0), coalesce(ss.g, 0), coalesce(ss.t, 0), coalesce(ss.d, 0),
-       coalesce(ss.cash, 0), coalesce(ss.card, 0), coalesce(ss.other, 0), coalesce(ss.change, 0),
-       coalesce(rr.n, 0), coalesce(rr.refunds, 0), coalesce(rr.cash, 0)
+       coalesce(ss.cash, 0), coalesce(ss.card, 0), coalesce(ss.other, 0), coalesce(ss.change, 0)
 FROM picked sh
 LEFT JOIN users u ON u.id = sh.cashier_id
 LEFT JOIN sale_sums ss ON ss.shift_id = sh.id
-LEFT JOIN ret_sums rr ON rr.shift_id = sh.id
 ORDER BY sh.opened_at DESC, sh.id DESC
 )";
+
+const char *const OPEN_END = "'9999-12-31 23:59:59.999999'";
+
+std::string returns_sql(const std::string &picked)
+{
+    return "WITH picked AS (" + picked + ") SELECT sh.id, r.qty, " +
+           sales_returns::REFUND_BASIS_COLUMNS +
+           " FROM picked sh"
+           " CROSS JOIN returns r ON r.created_at >= sh.opened_at"
+           " AND r.created_at <= coalesce(sh.closed_at, " +
+           OPEN_END +
+           ") AND +r.created_by_id = sh.cashier_id"
+           " LEFT JOIN sale_items si ON si.id = r.sale_item_id"
+           " LEFT JOIN sales sa ON sa.id = r.sale_id";
+}
 
 template <class... Args>
 std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &...args)
@@ -90,6 +83,7 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
     auto st = s.prepare(sql);
     dbmap::bind_all(st, args...);
     std::vector<ShiftFigures> out;
+    std::unordered_map<int64_t, std::size_t> index;
     while (st.executeStep()) {
         ShiftFigures f;
         int c = 0;
@@ -109,10 +103,20 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
         next(f.card_received);
         next(f.other_received);
         next(f.change_given);
-        next(f.returns_count);
-        next(f.refunds_total);
-        next(f.cash_refunds);
+        index.emplace(f.shift.id, out.size());
         out.push_back(std::move(f));
+    }
+    auto returns = s.prepare(returns_sql(picked));
+    dbmap::bind_all(returns, args...);
+    while (returns.executeStep()) {
+        const auto found = index.find(returns.getColumn(0).getInt64());
+        if (found == index.end())
+            continue;
+        ShiftFigures &f = out[found->second];
+        const auto refund = sales_returns::refund_for(sales_returns::read_refund_basis(returns, 1));
+        ++f.returns_count;
+        f.refunds_total += refund.total;
+        f.cash_refunds += refund.cash;
     }
     return out;
 }

@@ -9,11 +9,8 @@
 //   payment method;
 // - change given: per sale, what its payments exceed its grand total by;
 // - returns processed by the shift's cashier between its opening and its closing (or now), and
-//   their refunds: per return, what the customer paid for the returned units (the line's total
-//   per unit, times the returned quantity, times the share of the sale's lines the customer paid
-//   after its overall discount);
-// - cash refunds: each refund goes back the way its sale was paid, so the cash part of a refund
-//   is its sale's share paid in cash (cash handed over less change, over the grand total);
+//   their refunds and cash refunds: per return, the refund due the Returns screen showed
+//   (sales_returns::refund_for);
 // - expected cash: opening cash + cash received − change given − cash refunds;
 // - difference: counted cash − expected cash (above 0 the drawer is over, below 0 short).
 

@@ -201,8 +201,15 @@ void ReturnsWindow::process_return()
         remaining, 0.01, remaining, 2);
     if (!qty)
         return;
-    const auto reason =
-        prompter().get_text(this, u"Reason"_s, u"Reason for return (optional):"_s, {});
+    // The refund the customer is due, shown before anything is written and counted by the
+    // shift's expected cash exactly as shown.
+    const auto refund = sales_returns::refund_due(*item_id, *qty);
+    const QString refund_line = refund ? sales_returns::refund_due_text(*refund) : QString();
+    const auto reason = prompter().get_text(
+        this, u"Reason"_s,
+        (refund_line.isEmpty() ? QString() : refund_line + u"\n\n"_s) +
+            u"Reason for return (optional):"_s,
+        {});
     if (!reason)
         return;
     const bool restock = restock_->isChecked();
@@ -217,7 +224,9 @@ void ReturnsWindow::process_return()
     }
     switch (outcome) {
     case sales_returns::Outcome::Recorded:
-        prompter().information(this, u"Return Processed"_s, u"Return recorded successfully."_s);
+        prompter().information(this, u"Return Processed"_s,
+                               u"Return recorded successfully."_s +
+                                   (refund_line.isEmpty() ? QString() : u"\n"_s + refund_line));
         break;
     case sales_returns::Outcome::ExceedsRemaining:
         prompter().warning(this, u"Return Quantity"_s,

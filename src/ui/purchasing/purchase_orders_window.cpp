@@ -139,6 +139,17 @@ void PurchaseOrdersWindow::receive_po()
         return;
     try {
         purchasing::receive(*id, quantities);
+    } catch (const purchasing::MissingProducts &e) {
+        QStringList numbers;
+        for (int n : e.line_numbers)
+            numbers << QString::number(n);
+        prompter().warning(
+            this, u"Product Missing"_s,
+            u"The product of line %1 of %2 no longer exists, so its stock can't be received. "
+            u"Nothing was received; set Receive Now to 0 on that line to receive the others."_s
+                .arg(numbers.join(u", "_s), e.po_number));
+        load_pos();
+        return;
     } catch (const std::exception &e) {
         prompter().critical(this, u"Error"_s, u"Could not save receipt: %1"_s.arg(error_text(e)));
         load_pos();

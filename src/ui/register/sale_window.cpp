@@ -11,10 +11,12 @@
 #include "ui/register/product_grid.h"
 #include "ui/register/sale_category_panel.h"
 #include "ui/register/sale_top_bar.h"
+#include "ui/register/scan_catcher.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/theme.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -61,6 +63,7 @@ SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sid
     top_bar_->show_theme(get_theme_mode());
     connect_actions();
     _define_keys();
+    catch_scans();
 
     // Read once here; each recorded sale raises it by one instead of counting every sale again.
     next_invoice_ = next_invoice_count();
@@ -76,6 +79,37 @@ SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sid
 }
 
 SaleWindow::~SaleWindow() = default;
+
+void SaleWindow::catch_scans()
+{
+    QLineEdit *barcode = top_bar_->barcode_input();
+    auto *catcher = new ScanCatcher(this, [this, barcode](const QString &code) {
+        barcode->setText(code);
+        on_barcode_scanned();
+    });
+    // Key presses go to the end of a focus-proxy chain, so those are the widgets to watch: a
+    // spin box rather than its inner line edit.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const bool field = qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                           qobject_cast<QComboBox *>(w);
+        if (field && w != barcode && !w->focusProxy())
+            catcher->watch(w);
+    }
+}
+
+void SaleWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (focus_placed_)
+        return;
+    focus_placed_ = true;
+    // Where the cashier starts: the paid field. Placed once the screen is on show, since
+    // whatever showed it moves the focus about as it does so.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            payment_->paid_amount_input()->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 void SaleWindow::connect_actions()
 {

@@ -141,6 +141,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void _add_product_to_cart(const ProductWithTiers &product);
@@ -155,6 +156,8 @@ private:
     void _reset_after(const RecordedSale &sale);
     void _show_preview(const RecordedSale &sale);
     void _define_keys();
+    // Scanner bursts typed into any other field of the screen go to the cart.
+    void catch_scans();
     void _add_key(const QKeySequence &keys, const QString &caption, const QString &description,
                   QWidget *widget_context, std::function<void()> action);
 
@@ -181,4 +184,5 @@ private:
     QShortcut *print_shortcut_;
     std::vector<KeyAction> key_actions_;
     std::optional<int64_t> open_shift_id_;
+    bool focus_placed_ = false;
 };

@@ -65,6 +65,9 @@ SplitPaymentDialog::SplitPaymentDialog(QWidget *parent, double grand_total)
 
     // Pre-filled so that a cash payment of the exact total needs only "Confirm Payment".
     add_row(u"cash"_s, std::min(grand_total_, MAX_TENDER));
+    // The cashier starts in the first amount, selected so that typing replaces it.
+    payment_rows_.front().amount->setFocus(Qt::OtherFocusReason);
+    payment_rows_.front().amount->selectAll();
 }
 
 void SplitPaymentDialog::add_row(const QString &method, double amount)

@@ -100,18 +100,18 @@ InvoiceDetailDialog::InvoiceDetailDialog(QWidget *parent, int64_t sale_id)
 
 void InvoiceDetailDialog::reprint_receipt()
 {
-    std::optional<ReceiptInput> receipt;
+    std::optional<Reprint> reprint;
     try {
-        receipt = stored_sale_receipt(sale_id_);
+        reprint = reprint_of(sale_id_);
     } catch (const std::exception &e) {
         prompter().critical(this, u"Error"_s,
                             u"Could not rebuild the receipt: %1"_s.arg(QString::fromUtf8(e.what())));
         return;
     }
-    if (!receipt) {
+    if (!reprint) {
         prompter().information(this, u"Reprint Receipt"_s, u"Invoice not found."_s);
         return;
     }
-    ReceiptPreviewDialog preview(this, build_receipt_text(*receipt), receipt->invoice_no);
+    ReceiptPreviewDialog preview(this, reprint->text, reprint->invoice_no);
     prompter().exec(preview);
 }

@@ -330,3 +330,75 @@ TEST_F(PurchasingTest, ListsCountLinesAndOfferActiveProductsByName)
     EXPECT_EQ(choices[1].cost_price, 2.5);
     (void)zed;
 }
+
+// Every refused receipt leaves the orders, their lines, stock and the ledger exactly as they
+// were: an order that is cancelled or fully received (both with lines), a line of another
+// order, and a line whose product no longer exists (named by its place in the order).
+TEST_F(PurchasingTest, RefusedReceiptsWriteNothing)
+{
+    const auto acme = supplier(u"Acme"_s);
+    const auto a = product(u"A"_s, 1.0, 3.0);
+    const auto b = product(u"B"_s, 1.0, 4.0);
+    const auto gone = product(u"G"_s, 1.0, 0.0);
+    const int64_t open = raise_order(acme.id, {{a.id, {}, 5, 2}});
+    const int64_t other = raise_order(acme.id, {{b.id, {}, 5, 2}});
+    const int64_t cancelled = raise_order(acme.id, {{a.id, {}, 5, 2}});
+    ASSERT_EQ(purchasing::cancel_order(cancelled), purchasing::CancelResult::Cancelled);
+    const int64_t received = raise_order(acme.id, {{b.id, {}, 1, 2}});
+    purchasing::receive(received, {{items_of(received)[0].id, 1}});
+    const int64_t orphaned =
+        raise_order(acme.id, {{a.id, {}, 5, 2}, {gone.id, {}, 5, 2}});
+    {
+        auto s = get_session();
+        s.exec("DELETE FROM products WHERE id = " + std::to_string(gone.id));
+        s.commit();
+    }
+
+    struct Case {
+        const char *what;
+        int64_t po;
+        std::vector<std::pair<int64_t, double>> quantities;
+    };
+    const Case cases[] = {
+        {"a cancelled order with lines", cancelled, {{items_of(cancelled)[0].id, 5}}},
+        {"a fully received order", received, {{items_of(received)[0].id, 1}}},
+        {"a line of another order", open, {{items_of(open)[0].id, 1}, {items_of(other)[0].id, 1}}},
+        {"a line whose product is gone",
+         orphaned,
+         {{items_of(orphaned)[0].id, 5}, {items_of(orphaned)[1].id, 5}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto ledger_before = ledger().size();
+        const auto statuses = [&] {
+            std::vector<std::optional<QString>> out;
+            for (int64_t id : {open, other, cancelled, received, orphaned})
+                out.push_back(order(id).status);
+            return out;
+        };
+        const auto before = statuses();
+        EXPECT_THROW(purchasing::receive(c.po, c.quantities), std::runtime_error);
+        EXPECT_EQ(statuses(), before);
+        EXPECT_EQ(ledger().size(), ledger_before);
+        EXPECT_EQ(stored(a.id).stock_qty, 3.0);
+        EXPECT_EQ(stored(b.id).stock_qty, 5.0);
+        for (int64_t id : {open, other, cancelled, orphaned})
+            for (const auto &item : items_of(id))
+                EXPECT_EQ(item.qty_received.value_or(0.0), 0.0);
+    }
+
+    // The missing product is named by the line's place in its order.
+    try {
+        purchasing::receive(orphaned, {{items_of(orphaned)[1].id, 2}});
+        ADD_FAILURE() << "a line without its product was received";
+    } catch (const purchasing::MissingProducts &e) {
+        EXPECT_EQ(e.line_numbers, std::vector<int>{2});
+        EXPECT_EQ(e.po_number, order(orphaned).po_number);
+    }
+    // Without that line the rest goes in.
+    EXPECT_EQ(purchasing::receive(orphaned, {{items_of(orphaned)[0].id, 5},
+                                             {items_of(orphaned)[1].id, 0}}),
+              u"partially_received"_s);
+    EXPECT_EQ(stored(a.id).stock_qty, 8.0);
+    EXPECT_EQ(ledger().size(), 2u);
+}

@@ -8,6 +8,8 @@
 #include "services/register/checkout.h"
 #include "services/register/receipt.h"
 #include "services/register/receipt_reprint.h"
+#include "services/admin/store_settings.h"
+#include "core/formatting.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -146,24 +148,71 @@ TEST_F(ReceiptReprint, EqualsTheOriginalReceiptFileButForTheDuplicateLine)
     EXPECT_FALSE(QFile::exists(app_path(u"pos.db-journal"_s)));
 }
 
-TEST_F(ReceiptReprint, CashSaleWithChangeAndAVanishedProduct)
+// A duplicate says what the original said, whatever changed since: the store's name and
+// profile, the currency, a product's name, a product deleted.
+TEST_F(ReceiptReprint, ADuplicateKeepsWhatTheOriginalSaidAfterRenames)
+{
+    const auto pen = product(u"Pen"_s, 2.5, 0, 0);
+    const auto rice = product(u"Rice 5kg"_s, 925.29, 0, 0);
+    const auto [sale_id, invoice] =
+        sell({CartLine(rice, 1), CartLine(pen, 3)}, 0, {{u"cash"_s, 1000}}, std::nullopt);
+    const QString original = QString::fromLocal8Bit(file_bytes(receipt_file_path(invoice)));
+    ASSERT_TRUE(original.contains(u"Change:   Rs. 67.21"_s));
+
+    {
+        QFile name(app_path(u"store_name.txt"_s));
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write("Corner Shop Renamed\n");
+    }
+    set_app_dir_override(app_path(QString()));
+    StoreSettings profile = load_store_settings();
+    profile.address = u"99 New Street"_s;
+    profile.currency_symbol = u"$"_s;
+    save_store_settings(profile);
+    {
+        auto s = get_session();
+        s.exec("UPDATE products SET name = 'Basmati' WHERE id = " + std::to_string(rice.id));
+        s.exec("DELETE FROM products WHERE id = " + std::to_string(pen.id));
+        s.commit();
+    }
+    ASSERT_EQ(get_store_name(), u"Corner Shop Renamed"_s);
+    ASSERT_EQ(fmt_money(1.0), u"$1.00"_s);
+
+    const auto reprint = reprint_of(sale_id);
+    ASSERT_TRUE(reprint);
+    EXPECT_FALSE(reprint->rebuilt);
+    EXPECT_EQ(reprint->invoice_no, invoice);
+    EXPECT_EQ(reprint->text.toStdString(), with_duplicate_mark(original).toStdString());
+}
+
+// Without its receipt file the duplicate is rebuilt from the stored rows, says so under the
+// DUPLICATE line, and shows a vanished product as "—".
+TEST_F(ReceiptReprint, WithoutItsFileADuplicateIsRebuiltAndSaysSo)
 {
     const auto pen = product(u"Pen"_s, 2.5, 0, 0);
     const auto [sale_id, invoice] = sell({CartLine(product(u"Rice 5kg"_s, 925.29, 0, 0), 1),
                                           CartLine(pen, 3)},
                                          0, {{u"cash"_s, 1000}}, std::nullopt);
     const QString original = QString::fromLocal8Bit(file_bytes(receipt_file_path(invoice)));
-    ASSERT_TRUE(original.contains(u"Change:   Rs. 67.21"_s));
-    ASSERT_EQ(*build_reprint_text(sale_id), with_duplicate_mark(original));
+    ASSERT_TRUE(QFile::remove(receipt_file_path(invoice)));
+    const auto marked = [&](QString text) {
+        QStringList lines = with_duplicate_mark(text).split(u'\n');
+        lines.insert(lines.indexOf(QString(34, u'-')), u" (rebuilt from the sale records)"_s);
+        return lines.join(u'\n');
+    };
+    auto reprint = reprint_of(sale_id);
+    ASSERT_TRUE(reprint);
+    EXPECT_TRUE(reprint->rebuilt);
+    EXPECT_EQ(reprint->text.toStdString(), marked(original).toStdString());
 
     {
         auto s = get_session();
         s.exec("DELETE FROM products WHERE id = " + std::to_string(pen.id));
         s.commit();
     }
-    QString expected = with_duplicate_mark(original);
+    QString expected = marked(original);
     expected.replace(u"2  Pen           "_s, u"2  \u2014             "_s);
-    ASSERT_NE(expected, with_duplicate_mark(original));
+    ASSERT_NE(expected, marked(original));
     EXPECT_EQ(build_reprint_text(sale_id)->toStdString(), expected.toStdString());
 }
 

@@ -162,6 +162,9 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
     const ShiftFigures open = *shift_figures(shift);
     EXPECT_TRUE(open.is_open());
     EXPECT_EQ(open.difference(), std::nullopt);
+    // While the shift is open its returns count already, as they will in the Z.
+    EXPECT_EQ(open.returns_count, 2);
+    EXPECT_NEAR(open.refunds_total, 925.29 + 18, 1e-9);
 
     close_shift(shift, amina, 1010);
     // Returns after the close are the next shift's business.
@@ -180,8 +183,11 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
     EXPECT_NEAR(f.change_given, 74.71 + 6, 1e-9);
     EXPECT_EQ(f.returns_count, 2);
     EXPECT_NEAR(f.refunds_total, 925.29 + 18, 1e-9);
-    const double cash_refunds = 925.29 + 18 * 14.0 / 54.0;
+    // The cash part as the cashier was shown it: 18 × 14 / 54 = 4.666… shows as 4.67.
+    const double cash_refunds = 925.29 + 4.67;
     EXPECT_NEAR(f.cash_refunds, cash_refunds, 1e-9);
+    EXPECT_NEAR(open.cash_refunds, cash_refunds, 1e-9);
+    EXPECT_NEAR(open.expected_cash(), f.expected_cash(), 1e-9);
     const double expected = 1000 + 1020 - 80.71 - cash_refunds;
     EXPECT_NEAR(f.expected_cash(), expected, 1e-9);
     EXPECT_NEAR(*f.difference(), 1010 - expected, 1e-9);
@@ -225,6 +231,89 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
             EXPECT_EQ(line.size(), 34) << line.toStdString();
         }
     }
+}
+
+// The refund a return shows is the one the shift counts, for a cash sale, a split sale and a
+// sale with an overall discount, while the shift is open and after it closed.
+TEST_F(Shifts, RefundShownAtTheReturnIsTheRefundTheShiftCounts)
+{
+    const int64_t shift = open_shift(amina, 100);
+    struct Case {
+        const char *what;
+        std::vector<CartLine> lines;
+        std::vector<Tender> tenders;
+        double pct;
+        ProductSnapshot returned;
+        double qty;
+        double refund, cash; // as shown
+        QString text;
+    };
+    const Case cases[] = {
+        {"cash with change", {CartLine(rice, 1)}, {{u"cash"_s, 1000}}, 0, rice, 1, 925.29, 925.29,
+         u"Refund due: Rs. 925.29"_s},
+        // 3 soaps = 60.00, less 10 % = 54.00; 20 cash + 40 card, change 6: cash share 14/54.
+        {"split with change",
+         {CartLine(soap, 3)},
+         {{u"cash"_s, 20}, {u"card"_s, 40}},
+         10,
+         soap,
+         1,
+         18,
+         4.67,
+         u"Refund due: Rs. 18.00 (cash Rs. 4.67, other Rs. 13.33)"_s},
+        // Tea 12.50 + 8 % = 13.50 a unit; with soap 20.00 the lines are 47.00, less 10 % =
+        // 42.30; one tea back: 13.50 × 42.30 / 47.00 = 12.15, all by card.
+        {"card with an overall discount",
+         {CartLine(tea, 2), CartLine(soap, 1)},
+         {{u"card"_s, 50}},
+         10,
+         tea,
+         1,
+         12.15,
+         0,
+         u"Refund due: Rs. 12.15 (cash Rs. 0.00, other Rs. 12.15)"_s},
+    };
+    double refunds = 0, cash = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t sale = sell(amina, c.lines, c.tenders, c.pct);
+        const auto due = sales_returns::refund_due(item_of(sale, c.returned.id), c.qty);
+        ASSERT_TRUE(due);
+        EXPECT_NEAR(due->total, c.refund, 1e-9);
+        EXPECT_NEAR(due->cash, c.cash, 1e-9);
+        EXPECT_EQ(sales_returns::refund_due_text(*due), c.text);
+        give_back(sale, c.returned.id, c.qty, amina);
+        refunds += c.refund;
+        cash += c.cash;
+        const ShiftFigures open = *shift_figures(shift);
+        EXPECT_NEAR(open.refunds_total, refunds, 1e-9);
+        EXPECT_NEAR(open.cash_refunds, cash, 1e-9);
+    }
+    EXPECT_EQ(sales_returns::refund_due(424242, 1), std::nullopt);
+    const double expected_open = shift_figures(shift)->expected_cash();
+    close_shift(shift, amina, 0);
+    const ShiftFigures closed = *shift_figures(shift);
+    EXPECT_EQ(closed.returns_count, 3);
+    EXPECT_NEAR(closed.cash_refunds, cash, 1e-9);
+    EXPECT_NEAR(closed.expected_cash(), expected_open, 1e-9);
+}
+
+// A sale paid short (written by an older version or by hand) gives no change, never negative
+// change: the drawer is not expected to hold money that was never there.
+TEST_F(Shifts, AShortPaidSaleGivesNoChange)
+{
+    const int64_t shift = open_shift(amina, 50);
+    sell(amina, {CartLine(soap, 1)}, {{u"cash"_s, 30}}); // change 10.00
+    const int64_t short_paid = sell(amina, {CartLine(soap, 2)}, {{u"cash"_s, 40}});
+    {
+        auto s = get_session();
+        s.exec("UPDATE payments SET amount = 25 WHERE sale_id = " + std::to_string(short_paid));
+        s.commit();
+    }
+    const ShiftFigures f = *shift_figures(shift);
+    EXPECT_NEAR(f.change_given, 10, 1e-9);
+    EXPECT_NEAR(f.cash_received, 55, 1e-9);
+    EXPECT_NEAR(f.expected_cash(), 50 + 55 - 10, 1e-9);
 }
 
 TEST_F(Shifts, DifferenceIsOverShortOrNothing)

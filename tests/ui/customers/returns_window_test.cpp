@@ -157,8 +157,13 @@ TEST_F(ReturnsWindowTest, PartialThenFullReturnWithRestockAndLedger)
     prompts.texts = {QString()};
     press_process(w, 0);
     EXPECT_EQ(prompts.of_kind(u"get_double"_s).back().text, u"Quantity to return (max 3):"_s);
+    // The refund due, before anything is written and again once it is: this sale has no
+    // payment rows, so none of it is owed from the drawer.
+    const QString due = u"Refund due: Rs. 100.00 (cash Rs. 0.00, other Rs. 100.00)"_s;
+    EXPECT_EQ(prompts.of_kind(u"get_text"_s).back().text,
+              due + u"\n\nReason for return (optional):"_s);
     EXPECT_EQ(prompts.last().title, u"Return Processed"_s);
-    EXPECT_EQ(prompts.last().text, u"Return recorded successfully."_s);
+    EXPECT_EQ(prompts.last().text, u"Return recorded successfully.\n"_s + due);
     EXPECT_EQ(cell(w.lines_table(), 0, 4), u"Partially Returned (1/3)"_s);
     EXPECT_DOUBLE_EQ(stock_of(tea), 11.0);
 

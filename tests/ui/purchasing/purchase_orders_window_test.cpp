@@ -391,16 +391,46 @@ TEST_F(PurchaseOrdersWindowTest, CancelFailuresAndGrants)
     button(*w, u"Receive Stock (Selected PO)"_s)->click();
     EXPECT_EQ(prompts.last().text, u"This PO is already cancelled."_s);
 
-    // A grant taken away stops the actions.
+    // A grant taken away stops every action, with nothing written: a new order, and Receive
+    // and Cancel on an order still open.
+    const QString second_number = u"PO-SECOND"_s;
+    const int64_t second = [&] {
+        auto s = get_session();
+        PurchaseOrder po;
+        po.po_number = second_number;
+        po.supplier_id = 1;
+        po.status = u"ordered"_s;
+        dbmap::insert(s, po);
+        PurchaseOrderItem item;
+        item.po_id = po.id;
+        item.product_id = a.id;
+        item.qty_ordered = 1;
+        item.unit_cost = 1;
+        dbmap::insert(s, item);
+        s.commit();
+        return po.id;
+    }();
+    w->load_pos();
     {
         auto s = get_session();
+        s.exec("DROP TRIGGER no_ledger");
         s.exec("DELETE FROM user_permissions");
         s.commit();
     }
-    prompts.calls.clear();
-    button(*w, u"Create PO"_s)->click();
-    ASSERT_EQ(prompts.calls.size(), 1u);
-    EXPECT_EQ(prompts.last().title, u"Access Denied"_s);
+    const auto orders_before = count("SELECT COUNT(*) FROM purchase_orders");
+    for (const QString &action :
+         {u"Create PO"_s, u"Receive Stock (Selected PO)"_s, u"Cancel Selected PO"_s}) {
+        SCOPED_TRACE(action.toStdString());
+        select_row(w->table(), second_number);
+        prompts.calls.clear();
+        button(*w, action)->click();
+        ASSERT_EQ(prompts.calls.size(), 1u) << "no dialog, only the refusal";
+        EXPECT_EQ(prompts.last().title, u"Access Denied"_s);
+        EXPECT_EQ(purchasing::find_order(second)->status, u"ordered"_s);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_orders"), orders_before);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_ledger"), 0);
+        EXPECT_EQ(stock_of(a.id), 0.0);
+    }
 }
 
 TEST_F(PurchaseOrdersWindowTest, ThePickerFiltersAndFallsBackToAProduct)

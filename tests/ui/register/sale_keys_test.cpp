@@ -301,3 +301,121 @@ TEST_F(SaleKeysTest, EveryKeyIsShownInItsTooltipAndInTheList)
 }
 
 } // namespace
+
+namespace
+{
+
+// A key press and release carrying the time stamp a real keyboard or scanner gives them.
+void timed_key(QWidget *target, int key, const QString &text, ulong ms)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    press.setTimestamp(ms);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    release.setTimestamp(ms);
+    QApplication::sendEvent(target, &release);
+}
+
+// Types the characters, then Return, `gap` ms apart from a start well after any earlier key.
+void timed_typing(QWidget *target, const QString &chars, ulong gap, ulong start = 100000)
+{
+    ulong at = start;
+    for (const QChar c : chars) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c.toUpper().unicode();
+        timed_key(target, key, QString(c), at);
+        at += gap;
+    }
+    timed_key(target, Qt::Key_Return, u"\r"_s, at);
+}
+
+} // namespace
+
+// A scanner typing into the paid field (where the focus rests after a sale) or any other field of
+// the screen adds the product and leaves the field as it was; the same keys typed by hand stay in
+// the field.
+TEST_F(SaleKeysTest, AScanIntoAnyFieldGoesToTheCartAndTypingStaysInTheField)
+{
+    add_product({.name = u"Biscuits"_s, .barcode = u"4000000000013"_s, .price = 42});
+    open_keyed();
+    PaymentPanel *panel = window->payment_panel();
+    panel->paid_amount_input()->setText(u"50"_s);
+    panel->comment_input()->setText(u"gift"_s);
+    panel->overall_discount_input()->setValue(5);
+
+    struct Field {
+        const char *what;
+        QWidget *widget;
+        std::function<QString()> value;
+    };
+    const Field fields[] = {
+        {"paid", panel->paid_amount_input(), [&] { return panel->paid_amount_input()->text(); }},
+        {"search", window->top_bar()->search_input(),
+         [&] { return window->top_bar()->search_input()->text(); }},
+        {"comment", panel->comment_input(), [&] { return panel->comment_input()->text(); }},
+        {"discount", panel->overall_discount_input(),
+         [&] { return panel->overall_discount_input()->text(); }},
+    };
+    ulong start = 100000;
+    double in_cart = 0;
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.what);
+        f.widget->setFocus();
+        const QString before = f.value();
+        timed_typing(f.widget, u"4000000000013"_s, 5, start += 10000);
+        EXPECT_EQ(quantities(), (std::vector<double>{++in_cart}));
+        EXPECT_EQ(f.value(), before);
+        EXPECT_TRUE(prompts.calls.empty()) << prompts.last().title.toStdString();
+    }
+    EXPECT_EQ(panel->paid_amount_input()->text(), u"50"_s);
+
+    // Not scans: typed by hand (80 ms apart), too short, or without time stamps.
+    struct Typing {
+        const char *what;
+        QString chars;
+        ulong gap;
+        ulong start;
+    };
+    const Typing typings[] = {
+        {"by hand", u"4000000000013"_s, 80, start + 10000},
+        {"three quick characters", u"400"_s, 5, start + 20000},
+        {"no time stamps", u"4000000000013"_s, 0, 0},
+    };
+    for (const Typing &t : typings) {
+        SCOPED_TRACE(t.what);
+        QLineEdit *comment = panel->comment_input();
+        comment->setFocus();
+        comment->clear();
+        if (t.start == 0) {
+            QTest::keyClicks(comment, t.chars);
+            QTest::keyClick(comment, Qt::Key_Return);
+        } else {
+            timed_typing(comment, t.chars, t.gap, t.start);
+        }
+        EXPECT_EQ(comment->text(), t.chars);
+        EXPECT_EQ(quantities(), (std::vector<double>{in_cart}));
+    }
+}
+
+// Where the focus lands: the paid field when the sale screen opens, the first amount of Split
+// Payment.
+TEST_F(SaleKeysTest, TheFocusStartsInThePaidFieldAndTheFirstSplitAmount)
+{
+    open_keyed();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window->payment_panel()->paid_amount_input());
+
+    key(Qt::Key_F3);
+    type(u"1002"_s);
+    key(Qt::Key_Return);
+    QWidget *focused = nullptr;
+    prompts.dialogs.push_back([&](QDialog &d) {
+        d.show();
+        d.activateWindow();
+        QApplication::processEvents();
+        focused = d.focusWidget();
+        EXPECT_EQ(focused, dynamic_cast<SplitPaymentDialog &>(d).payment_rows().at(0).amount);
+        d.reject();
+    });
+    key(Qt::Key_F10);
+    EXPECT_NE(focused, nullptr);
+}

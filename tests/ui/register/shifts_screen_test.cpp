@@ -10,6 +10,7 @@
 #include "services/register/receipt.h"
 #include "services/register/receipt_reprint.h"
 #include "services/register/shifts.h"
+#include "ui/customers/returns_window.h"
 #include "ui/register/shift_close_dialog.h"
 #include "ui/reports/invoice_detail_dialog.h"
 #include "ui/reports/reports_window.h"
@@ -45,9 +46,9 @@ protected:
         add_product({.name = u"Rice 5kg"_s, .barcode = u"1002"_s, .price = 925.29});
     }
 
-    SaleWindow &open_register()
+    SaleWindow &open_register(const QStringList &codes = ALL_SALE_CODES)
     {
-        SaleWindow &w = open();
+        SaleWindow &w = open(codes);
         w.set_clock([this] { return QDateTime(QDate(2026, 3, 14), QTime(18, 0, seconds++)); });
         return w;
     }
@@ -154,6 +155,72 @@ TEST_F(ShiftScreens, OpenSellCloseShowsAndFilesTheZReport)
     sell_rice(u"1000"_s);
     ASSERT_EQ(sales().size(), 3u);
     EXPECT_EQ(sales().back().shift_id, std::nullopt);
+}
+
+// A cash refund while the shift is open: the Returns screen tells the refund due, and the
+// Shifts tab, the open shift's report and Close Shift expect the drawer the Z after closing
+// expects.
+TEST_F(ShiftScreens, AnOpenShiftCountsTheRefundsItsReturnsShowed)
+{
+    open_register(ALL_SALE_CODES + QStringList{u"returns.process"_s});
+    prompts.doubles.push_back(100.0);
+    shift_button()->click();
+    const int64_t shift = *window->open_shift_id();
+    sell_rice(u"1000"_s); // 925.29, change 74.71
+    sell_rice(u"1000"_s);
+
+    {
+        ReturnsWindow returns(user);
+        returns.search_field()->setText(u"INV"_s);
+        find_button(&returns, u"Search"_s)->click();
+        returns.match_table()->selectRow(0);
+        returns.lines_table()->setCurrentIndex(returns.lines_table()->model()->index(0, 0));
+        prompts.doubles.push_back(1.0);
+        prompts.texts.push_back(QString());
+        find_button(&returns, u"Process Return for Selected Item"_s)->click();
+    }
+    EXPECT_EQ(prompts.of_kind(u"get_text"_s).back().text,
+              u"Refund due: Rs. 925.29\n\nReason for return (optional):"_s);
+    EXPECT_EQ(prompts.last().title, u"Return Processed"_s);
+    EXPECT_EQ(prompts.last().text, u"Return recorded successfully.\nRefund due: Rs. 925.29"_s);
+
+    // 100.00 + 2,000.00 received − 149.42 change − 925.29 refunded.
+    const QString expected = u"Rs. 1,025.29"_s;
+    const QString expected_line = u"Expected cash:        Rs. 1,025.29"_s;
+    {
+        ReportsWindow reports(user);
+        reports.tabs()->setCurrentIndex(ReportsWindow::SHIFTS);
+        QAbstractItemModel *m = reports.table(ReportsWindow::SHIFTS)->model();
+        ASSERT_EQ(m->rowCount(), 1);
+        EXPECT_EQ(m->index(0, 4).data().toString(), expected);
+        QString preview;
+        prompts.dialogs.push_back([&](QDialog &d) {
+            preview = dynamic_cast<ReceiptPreviewDialog &>(d).text_view()->toPlainText();
+            d.accept();
+        });
+        QTableView *table = reports.table(ReportsWindow::SHIFTS);
+        table->setCurrentIndex(m->index(0, 0));
+        Q_EMIT table->clicked(table->currentIndex());
+        EXPECT_TRUE(preview.contains(expected_line)) << preview.toStdString();
+        EXPECT_TRUE(preview.contains(u"- Cash refunds:         Rs. 925.29"_s));
+    }
+
+    QString figures_shown, z_shown;
+    prompts.dialogs.push_back([&](QDialog &d) {
+        auto &close = dynamic_cast<ShiftCloseDialog &>(d);
+        figures_shown = close.figures_view()->toPlainText();
+        close.counted_input()->setValue(1025.29);
+        close.close_shift_button()->click();
+    });
+    prompts.dialogs.push_back([&](QDialog &d) {
+        z_shown = dynamic_cast<ReceiptPreviewDialog &>(d).text_view()->toPlainText();
+        d.accept();
+    });
+    shift_button()->click();
+    EXPECT_TRUE(figures_shown.contains(expected_line)) << figures_shown.toStdString();
+    EXPECT_TRUE(z_shown.contains(expected_line)) << z_shown.toStdString();
+    EXPECT_TRUE(z_shown.contains(u"Difference:               Rs. 0.00"_s)) << z_shown.toStdString();
+    EXPECT_EQ(z_shown, build_z_report_text(*shift_figures(shift)));
 }
 
 TEST_F(ShiftScreens, AShopThatNeverUsesShiftsKeepsThemEmpty)

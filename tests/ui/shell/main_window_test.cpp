@@ -2,12 +2,15 @@
 
 #include "core/permissions.h"
 #include "ui/shell/about_dialog.h"
+#include "ui/register/sale_window.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/screen_entries.h"
 #include "ui/widgets/theme.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -166,6 +169,27 @@ TEST_F(MainWindowTest, ChoosingAnEntryRebuildsItsScreen)
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
     EXPECT_EQ(w.findChildren<QLabel *>().size(), 3); // header, role and one screen
+}
+
+// The cashier lands on the sale screen with the focus in the paid field, and finds it there
+// again when choosing the screen from the sidebar (not on the menu button).
+TEST_F(MainWindowTest, TheSaleScreenOpensWithTheFocusInThePaidField)
+{
+    const User u = make_user(u"Kim"_s, u"cashier"_s, role_template_codes(u"cashier"_s));
+    MainWindow w(u, {}, screen_entries());
+    w.show();
+    w.activateWindow();
+    QApplication::processEvents();
+    auto *sale = qobject_cast<SaleWindow *>(w.current_screen());
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), sale->payment_panel()->paid_amount_input());
+
+    w.toggle_sidebar();
+    button(w, u"Sale (POS)"_s)->click();
+    QApplication::processEvents();
+    sale = qobject_cast<SaleWindow *>(w.current_screen());
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), sale->payment_panel()->paid_amount_input());
 }
 
 TEST_F(MainWindowTest, ScreenThatFailsToBuildKeepsThePreviousOne)
