@@ -7,9 +7,11 @@ using namespace Qt::StringLiterals;
 namespace {
 // The next scripted answer, or `fallback` (and a test failure) when none is left.
 template <class T>
-T take(std::deque<T> &queue, const PromptCall &call, T fallback)
+T take(std::deque<T> &queue, const PromptCall &call, T fallback, bool lenient)
 {
     if (queue.empty()) {
+        if (lenient)
+            return fallback;
         ADD_FAILURE() << "unscripted " << call.kind.toStdString() << " \""
                       << call.title.toStdString() << "\": " << call.text.toStdString();
         return fallback;
@@ -59,20 +61,20 @@ void FakePrompter::critical(QWidget *, const QString &title, const QString &text
 bool FakePrompter::question(QWidget *, const QString &title, const QString &text)
 {
     calls.push_back({u"question"_s, title, text});
-    return take(questions, calls.back(), false);
+    return take(questions, calls.back(), false, cancel_unscripted);
 }
 
 bool FakePrompter::warning_question(QWidget *, const QString &title, const QString &text)
 {
     calls.push_back({u"warning_question"_s, title, text});
-    return take(questions, calls.back(), false);
+    return take(questions, calls.back(), false, cancel_unscripted);
 }
 
 std::optional<QString> FakePrompter::get_text(QWidget *, const QString &title,
                                               const QString &label, const QString &)
 {
     calls.push_back({u"get_text"_s, title, label});
-    return take(texts, calls.back(), std::optional<QString>());
+    return take(texts, calls.back(), std::optional<QString>(), cancel_unscripted);
 }
 
 std::optional<double> FakePrompter::get_double(QWidget *, const QString &title,
@@ -81,14 +83,14 @@ std::optional<double> FakePrompter::get_double(QWidget *, const QString &title,
 {
     calls.push_back({u"get_double"_s, title, label});
     last_double_limits = {value, min, max, decimals};
-    return take(doubles, calls.back(), std::optional<double>());
+    return take(doubles, calls.back(), std::optional<double>(), cancel_unscripted);
 }
 
 std::optional<int> FakePrompter::get_int(QWidget *, const QString &title, const QString &label,
                                          int, int, int)
 {
     calls.push_back({u"get_int"_s, title, label});
-    return take(ints, calls.back(), std::optional<int>());
+    return take(ints, calls.back(), std::optional<int>(), cancel_unscripted);
 }
 
 std::optional<QString> FakePrompter::get_item(QWidget *, const QString &title,
@@ -97,7 +99,7 @@ std::optional<QString> FakePrompter::get_item(QWidget *, const QString &title,
 {
     calls.push_back({u"get_item"_s, title, label});
     last_items = list;
-    return take(items, calls.back(), std::optional<QString>());
+    return take(items, calls.back(), std::optional<QString>(), cancel_unscripted);
 }
 
 QString FakePrompter::get_open_file_name(QWidget *, const QString &caption, const QString &,
@@ -105,7 +107,7 @@ QString FakePrompter::get_open_file_name(QWidget *, const QString &caption, cons
 {
     calls.push_back({u"open_file"_s, caption, filter});
     last_filter = filter;
-    return take(open_files, calls.back(), QString());
+    return take(open_files, calls.back(), QString(), cancel_unscripted);
 }
 
 QString FakePrompter::get_save_file_name(QWidget *, const QString &caption, const QString &dir,
@@ -114,20 +116,23 @@ QString FakePrompter::get_save_file_name(QWidget *, const QString &caption, cons
     calls.push_back({u"save_file"_s, caption, filter});
     last_save_dir = dir;
     last_filter = filter;
-    return take(save_files, calls.back(), QString());
+    return take(save_files, calls.back(), QString(), cancel_unscripted);
 }
 
 QString FakePrompter::get_existing_directory(QWidget *, const QString &caption, const QString &)
 {
     calls.push_back({u"directory"_s, caption, {}});
-    return take(directories, calls.back(), QString());
+    return take(directories, calls.back(), QString(), cancel_unscripted);
 }
 
 int FakePrompter::exec(QDialog &dialog)
 {
     calls.push_back({u"exec"_s, dialog.windowTitle(), {}});
     dialog.setResult(QDialog::Rejected);
-    const auto handler = take(dialogs, calls.back(), std::function<void(QDialog &)>());
+    auto handler = take(dialogs, calls.back(), std::function<void(QDialog &)>(),
+                        cancel_unscripted);
+    if (!handler && cancel_unscripted)
+        handler = any_dialog;
     if (handler)
         handler(dialog);
     return dialog.result();

@@ -37,6 +37,10 @@ public:
     // Each runs on a dialog given to exec(); it fills fields and accepts or rejects the dialog
     // (through its buttons or accept()/reject()). exec() then returns the dialog's result.
     std::deque<std::function<void(QDialog &)>> dialogs;
+    // When set: prompts left unscripted answer "cancel" without failing the test, and dialogs
+    // left unscripted go to `any_dialog` (when set). For tests that walk every screen.
+    bool cancel_unscripted = false;
+    std::function<void(QDialog &)> any_dialog;
 
     // The calls of one kind, and the last call.
     std::vector<PromptCall> of_kind(const QString &kind) const;

@@ -12,6 +12,7 @@
 #include "ui/widgets/theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -225,4 +226,49 @@ TEST_F(TextAndColour, IrreversibleQuestionIsAWarningThatDefaultsToNo)
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(default_button, QMessageBox::No);
     EXPECT_EQ(shown, u"Replace <b>all</b>?"_s);
+}
+
+// A check box shows where to click and whether it is ticked in both themes: the empty box's
+// border stands out from the screen behind it, and a ticked box's fill from the screen and its
+// tick from the fill (3:1 at least, as for any control a person must find).
+TEST_F(TextAndColour, CheckBoxesStandOutInBothThemes)
+{
+    for (const QString &mode : {u"dark"_s, u"light"_s}) {
+        SCOPED_TRACE(mode.toStdString());
+        apply_stylesheet(mode);
+        QWidget host;
+        auto *empty = new QCheckBox(&host);
+        auto *ticked = new QCheckBox(&host);
+        ticked->setChecked(true);
+        empty->setGeometry(10, 10, 24, 24);
+        ticked->setGeometry(50, 10, 24, 24);
+        host.resize(90, 44);
+        host.show();
+        QApplication::processEvents();
+        const QImage page = host.grab().toImage();
+        const QColor behind(page.pixel(2, 2));
+
+        const QColor empty_border = background_and_text(empty->grab().toImage()).second;
+        EXPECT_GE(contrast(behind, empty_border), 3.0) << empty_border.name().toStdString();
+
+        const QImage ticked_shot = ticked->grab().toImage();
+        // The fill is the box's most frequent colour once the screen behind is left out.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < ticked_shot.height(); ++y)
+            for (int x = 0; x < ticked_shot.width(); ++x)
+                if (QColor(ticked_shot.pixel(x, y)) != behind)
+                    ++counts[ticked_shot.pixel(x, y) | 0xff000000];
+        QRgb box = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                box = it.key();
+            }
+        EXPECT_GE(contrast(behind, QColor(box)), 3.0) << QColor(box).name().toStdString();
+        double best = 1.0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = std::max(best, contrast(QColor(box), QColor(it.key())));
+        EXPECT_GE(best, 3.0) << "the tick against the fill";
+    }
 }

@@ -7,6 +7,7 @@
 #include "ui/widgets/action.h"
 #include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/fields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -61,6 +62,7 @@ StoreSettingsWindow::StoreSettingsWindow(const User &user, QWidget *parent)
     website_edit_ = add_field(u"Website"_s);
 
     currency_combo_ = new QComboBox;
+    size_combo_to(currency_combo_, 32);
     const QList<CurrencyEntry> &currencies = CURRENCIES();
     for (qsizetype i = 0; i < currencies.size(); ++i) {
         const CurrencyEntry &c = currencies[i];
@@ -70,6 +72,7 @@ StoreSettingsWindow::StoreSettingsWindow(const User &user, QWidget *parent)
     form->addRow(u"Currency"_s, currency_combo_);
 
     printer_combo_ = new QComboBox;
+    size_combo_to(printer_combo_, 32);
     printer_combo_->addItem(u"System Default"_s, QString());
     for (const QString &name : list_available_printers())
         printer_combo_->addItem(name, name);

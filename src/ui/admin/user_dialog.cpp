@@ -1,6 +1,7 @@
 #include "ui/admin/user_dialog.h"
 
 #include "core/permissions.h"
+#include "ui/widgets/fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,12 +31,17 @@ UserDialog::UserDialog(QWidget *parent, const std::optional<User> &user,
     pin_edit_ = new QLineEdit;
     pin_edit_->setEchoMode(QLineEdit::Password);
     pin_edit_->setPlaceholderText(user ? u"Leave blank to keep current PIN"_s
-                                       : u"4-6 digit PIN"_s);
+                                       : u"1-8 digit PIN"_s);
     form->addRow(u"PIN"_s, pin_edit_);
     role_combo_ = new QComboBox;
+    size_combo_to(role_combo_, 16);
     for (const RoleTemplate &t : ROLE_TEMPLATES())
         role_combo_->addItem(capitalised_role(t.role), t.role);
     const QString role = user ? user->role.value_or(QString()) : u"cashier"_s;
+    // A stored role that is none of the templates stays the user's role unless changed here:
+    // it is offered as it is, so saving never turns it into the first template.
+    if (role_combo_->findData(role) < 0)
+        role_combo_->addItem(role.isEmpty() ? u"(none)"_s : capitalised_role(role), role);
     role_combo_->setCurrentIndex(std::max(0, role_combo_->findData(role)));
     form->addRow(u"Role Template"_s, role_combo_);
     active_check_ = new QCheckBox(u"Active"_s);
@@ -46,7 +52,7 @@ UserDialog::UserDialog(QWidget *parent, const std::optional<User> &user,
     auto *group = new QGroupBox(u"Permissions (fine-tune as needed)"_s);
     auto *boxes = new QVBoxLayout(group);
     for (const PermissionDef &p : PERMISSIONS()) {
-        auto *box = new QCheckBox(p.name);
+        auto *box = new QCheckBox(literal_caption(p.name));
         box->setToolTip(p.description);
         box->setProperty("code", p.code);
         boxes->addWidget(box);
@@ -74,7 +80,12 @@ UserDialog::UserDialog(QWidget *parent, const std::optional<User> &user,
 
 void UserDialog::apply_role_template()
 {
-    const QStringList codes = role_template_codes(role_combo_->currentData().toString());
+    const QString role = role_combo_->currentData().toString();
+    const auto &templates = ROLE_TEMPLATES();
+    if (std::none_of(templates.begin(), templates.end(),
+                     [&](const RoleTemplate &t) { return t.role == role; }))
+        return; // a role of its own has no template: the boxes stay as they are
+    const QStringList codes = role_template_codes(role);
     for (QCheckBox *box : permission_boxes_)
         box->setChecked(codes.contains(box->property("code").toString()));
 }

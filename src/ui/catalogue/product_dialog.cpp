@@ -7,6 +7,7 @@
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
+#include "ui/widgets/fields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,8 +135,7 @@ void ProductDialog::build_form(QFormLayout *form)
 
     // Long names in the lists must not widen the dialog past the screen.
     for (QComboBox *combo : {category_combo_, supplier_combo_, unit_combo_}) {
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(16);
+        size_combo_to(combo, 16);
     }
 
     const QString symbol = get_currency_symbol();

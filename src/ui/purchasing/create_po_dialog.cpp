@@ -6,6 +6,7 @@
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
+#include "ui/widgets/fields.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -25,6 +26,7 @@ CreatePODialog::CreatePODialog(QWidget *parent, const User &user)
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     supplier_combo_ = new QComboBox;
+    size_combo_to(supplier_combo_, 32);
     for (const Supplier &s : suppliers_)
         supplier_combo_->addItem(s.name, QVariant::fromValue<qlonglong>(s.id));
     notes_input_ = new QLineEdit;

@@ -2,6 +2,7 @@
 
 #include "services/contacts.h"
 #include "ui/widgets/product_picker.h"
+#include "ui/widgets/fields.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@ CreatePurchaseReturnDialog::CreatePurchaseReturnDialog(QWidget *parent)
     resize(420, 320);
     auto *form = new QFormLayout(this);
     supplier_combo_ = new QComboBox;
+    size_combo_to(supplier_combo_, 32);
     for (const Supplier &s : suppliers_)
         supplier_combo_->addItem(s.name, QVariant::fromValue<qlonglong>(s.id));
     reason_edit_ = new QLineEdit;

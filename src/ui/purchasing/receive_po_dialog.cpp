@@ -33,6 +33,7 @@ ReceivePODialog::ReceivePODialog(QWidget *parent, int64_t po_id)
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel;
     heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
     if (view_)
         heading->setText(u"PO %1 \u2014 %2"_s.arg(view_->order.po_number, view_->supplier_name));
     layout->addWidget(heading);
@@ -65,6 +66,13 @@ ReceivePODialog::ReceivePODialog(QWidget *parent, int64_t po_id)
             spin->setAlignment(Qt::AlignCenter);
             spin->setStyleSheet(SPIN_STYLE);
             spin->setValue(view_->lines[static_cast<std::size_t>(row)].remaining());
+            spin->setAccessibleName(u"Receive Now"_s);
+            // The cell under the box reads its value, for screen readers walking the table.
+            const auto expose = [this, row](double value) {
+                model_->set_accessible_text(row, RECEIVE_COLUMN, fmt_general(value));
+            };
+            expose(spin->value());
+            connect(spin, &QDoubleSpinBox::valueChanged, this, expose);
             table_->setIndexWidget(model_->index(row, RECEIVE_COLUMN), spin);
             spins_.push_back(spin);
         }

@@ -3,6 +3,7 @@
 #include "services/register/held_sales.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/record_table_model.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -70,6 +71,7 @@ void ResumeSaleDialog::load_held_sales()
         table_->setItem(int(i), 2, new QTableWidgetItem(held_at_text(h.created_at)));
         table_->setItem(int(i), 3, new QTableWidgetItem(QString::number(h.line_count)));
     }
+    fit_value_columns(table_);
 }
 
 std::optional<int64_t> ResumeSaleDialog::selected_id() const

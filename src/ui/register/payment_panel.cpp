@@ -6,6 +6,7 @@
 #include "ui/register/sale_widgets.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/fields.h"
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
@@ -175,8 +176,7 @@ QWidget *PaymentPanel::build_column_a()
     customer_combo_ = new QComboBox(column);
     // Sized for a name of 20 characters rather than by measuring every customer's name, which
     // slows the opening of the screen in a shop with thousands of them.
-    customer_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    customer_combo_->setMinimumContentsLength(20);
+    size_combo_to(customer_combo_, 20);
     // Type to filter: the names containing the typed text, in any case, offered over the
     // picker's own list. Typed text never becomes an entry: only a chosen entry is the customer.
     // The field is connected before the picker takes it, so that when typing ends this panel
@@ -203,8 +203,7 @@ QWidget *PaymentPanel::build_column_a()
     pay_by_combo_->addItems({u"Cash"_s, u"Card"_s, u"Other"_s});
     // A long customer name must not widen the panel.
     for (QComboBox *combo : {customer_combo_, pay_by_combo_}) {
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(8);
+        size_combo_to(combo, 8);
     }
     v->addWidget(pay_by_combo_);
     v->addWidget(make_caption(u"Comment (optional)"_s, column));

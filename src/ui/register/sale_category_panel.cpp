@@ -2,6 +2,7 @@
 
 #include "ui/register/sale_widgets.h"
 #include "ui/widgets/theme.h"
+#include "ui/widgets/fields.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -55,7 +56,7 @@ void SaleCategoryPanel::clear_buttons()
 QPushButton *SaleCategoryPanel::add_button(const QString &text, std::optional<int64_t> category_id)
 {
     // An ampersand in a category name is shown, not taken as a mnemonic marker.
-    auto *button = new QPushButton(QString(text).replace(u'&', u"&&"_s), list_->parentWidget());
+    auto *button = new QPushButton(literal_caption(text), list_->parentWidget());
     button->setObjectName(u"categoryButton"_s);
     if (category_id)
         button->setToolTip(plain_tooltip(text));

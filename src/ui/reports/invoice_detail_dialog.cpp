@@ -31,6 +31,7 @@ QLabel *rich_label(const QString &html)
 {
     auto *label = new QLabel(html);
     label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true); // a 200-character name takes lines, not the screen's width
     return label;
 }
 

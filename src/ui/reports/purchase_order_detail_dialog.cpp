@@ -32,6 +32,7 @@ PurchaseOrderDetailDialog::PurchaseOrderDetailDialog(QWidget *parent, int64_t po
             po->status.toHtmlEscaped(), stored_date_text(po->order_date).toHtmlEscaped(),
             po->created_by.value_or(u"—"_s).toHtmlEscaped()));
     header->setTextFormat(Qt::RichText);
+    header->setWordWrap(true); // a 200-character name takes lines, not the screen's width
     layout->addWidget(header);
 
     auto *model = new RecordTableModel(

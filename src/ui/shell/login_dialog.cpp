@@ -4,6 +4,7 @@
 #include "core/pin_hash.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/fields.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -52,6 +53,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(subtitle);
 
     users_ = new QComboBox(this);
+    size_combo_to(users_, 20);
     // The highlight of the open list comes from the box's selection colours, and the list is a
     // popup window of its own: both are set here, or the light theme's would show through.
     users_->setStyleSheet(u"QComboBox { font-size: 13px; padding: 8px; background: #1f2a3a; "

@@ -6,6 +6,7 @@
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/theme.h"
+#include "ui/widgets/fields.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ const QString SALE_LABEL = u"Sale (POS)"_s;
 // show their ampersand literally. The label itself is kept as a property.
 QPushButton *nav_button(const QString &label, QWidget *parent)
 {
-    auto *b = new QPushButton(QString(label).replace(u'&', u"&&"_s), parent);
+    auto *b = new QPushButton(literal_caption(label), parent);
     b->setObjectName(u"navButton"_s);
     b->setProperty("label", label);
     return b;

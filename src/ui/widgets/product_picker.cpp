@@ -1,4 +1,5 @@
 #include "ui/widgets/product_picker.h"
+#include "ui/widgets/fields.h"
 
 #include <QCompleter>
 #include <QLineEdit>
@@ -10,8 +11,7 @@ ProductPicker::ProductPicker(QWidget *parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // Sizing to the contents would measure every text of the list.
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(28);
+    size_combo_to(this, 28);
     model_ = new QStringListModel(this);
     setModel(model_);
     auto *list = new QListView(this);

@@ -231,6 +231,7 @@ void RecordTableModel::set_rows(RecordRows rows)
     std::swap(rows_, rows);
     greyed_.assign(static_cast<std::size_t>(rows_.size()), false);
     edited_.clear();
+    accessible_.clear();
     endResetModel();
     rows.empty_keeping_room();
     spare_ = std::move(rows);
@@ -357,6 +358,15 @@ int RecordTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : static_cast<int>(headers_.size());
 }
 
+void RecordTableModel::set_accessible_text(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    accessible_[cell_key(row, column)] = text;
+    const QModelIndex cell = index(row, column);
+    Q_EMIT dataChanged(cell, cell, {Qt::AccessibleTextRole});
+}
+
 QVariant RecordTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
@@ -367,6 +377,11 @@ QVariant RecordTableModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         if (number_column(index.column()))
             return number(index.row(), index.column());
+        return {};
+    case Qt::AccessibleTextRole:
+        if (const auto found = accessible_.find(cell_key(index.row(), index.column()));
+            found != accessible_.end())
+            return found->second;
         return {};
     case RECORD_ID_ROLE:
         if (index.column() == 0)
@@ -426,16 +441,49 @@ int header_caption_width(const QHeaderView &header, int column)
     return QFontMetrics(font).horizontalAdvance(caption) + 2 * 8 + 4;
 }
 
+namespace
+{
+constexpr int FITTED_ROWS = 200;
+constexpr int MAX_FITTED_WIDTH = 320;
+} // namespace
+
+void fit_value_columns(QTableView *view)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || model->rowCount() == 0)
+        return;
+    view->ensurePolished(); // the stylesheet's font, not the default one
+    const QFontMetrics metrics = view->fontMetrics();
+    QHeaderView *header = view->horizontalHeader();
+    const int rows = std::min(model->rowCount(), FITTED_ROWS);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (header->sectionResizeMode(c) != QHeaderView::Interactive)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < rows; ++r)
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(model->index(r, c).data().toString()));
+        // Qt's text margin of 3 px a side and a little more, as widen_column_for allows.
+        const int needed = std::min(widest + 2 * 4 + 8, MAX_FITTED_WIDTH);
+        if (header->sectionSize(c) < needed)
+            header->resizeSection(c, needed);
+    }
+}
+
 void stretch_columns(QTableView *view, std::initializer_list<int> columns)
 {
     QHeaderView *header = view->horizontalHeader();
     // The other columns start wide enough for their captions ("Permission Count" is wider than
-    // the default section), never narrower than the default.
+    // the default section), never narrower than the default, and widen to show their values.
     for (int c = 0; c < header->count(); ++c)
         header->resizeSection(c,
                               std::max(header->sectionSize(c), header_caption_width(*header, c)));
     for (int c : columns)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
+    fit_value_columns(view);
+    if (view->model())
+        QObject::connect(view->model(), &QAbstractItemModel::modelReset, view,
+                         [view] { fit_value_columns(view); });
 }
 
 std::optional<int64_t> current_record_id(const QAbstractItemView &view)

@@ -137,6 +137,10 @@ public:
     // The rows whose cell in this column was edited, in row order.
     std::vector<int> edited_rows(int column) const;
 
+    // What assistive technology reads for a cell that a widget edits in place (a spin box set
+    // over it): the widget's value, kept here as it changes. Forgotten by set_rows.
+    void set_accessible_text(int row, int column, const QString &text);
+
     int64_t record_id(int row) const;
     QString text(int row, int column) const;
     QStringList headers() const { return headers_; }
@@ -165,15 +169,22 @@ private:
     std::vector<NumberColumn> number_columns_;
     // Edited cells only (row * columns + column), so 100,000 untouched rows cost nothing.
     std::map<std::size_t, int> edited_;
+    std::map<std::size_t, QString> accessible_;
 };
 
 // A read-only QTableView over the model: whole-row single selection, no editing, no header
 // sorting, default column widths.
 QTableView *make_record_view(RecordTableModel *model, QWidget *parent = nullptr);
 
-// Makes these columns of the view share the spare width.
-// Stretches the given columns; every other column starts at least as wide as its caption.
+// Makes these columns of the view share the spare width. Every other column starts at least as
+// wide as its caption and, whenever the model is filled, widens to show the values of its first
+// rows whole (to a limit): codes, dates and amounts show whole; the stretched names give way.
 void stretch_columns(QTableView *view, std::initializer_list<int> columns);
+
+// Widens each column that does not stretch to show the values of its first rows whole (up to a
+// limit, so that a very long name leaves room for the rest); never narrows one. stretch_columns
+// runs it whenever its model is filled; a view filled item by item runs it after filling.
+void fit_value_columns(QTableView *view);
 
 // Makes the column at least wide enough to show this sample text whole (a 13-digit barcode).
 void widen_column_for(QTableView *view, int column, const QString &sample);

@@ -45,6 +45,11 @@ QTabBar::tab:hover { color: {#e5e7eb|#1f2937}; }
 QGroupBox { border: 1px solid {#2b3648|#e4e7ec}; border-radius: 8px; margin-top: 14px; padding-top: 14px; font-weight: 600; background: {#151b27|white}; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 6px; color: {#cbd5e1|#344054}; }
 QCheckBox { spacing: 8px; }
+QCheckBox::indicator, QAbstractItemView::indicator { width: 16px; height: 16px; border: 2px solid {#8391a7|#667085}; border-radius: 4px; background: {#1a2130|white}; }
+QCheckBox::indicator:hover, QAbstractItemView::indicator:hover { border-color: {#3b82f6|#2f6fed}; }
+QCheckBox::indicator:checked, QAbstractItemView::indicator:checked { background: {#3b82f6|#2f6fed}; border-color: {#3b82f6|#2f6fed}; image: url(:/theme/check.png); }
+QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled { border-color: {#3a4658|#c9ced6}; background: {#161c28|#eef0f3}; }
+QCheckBox::indicator:checked:disabled, QAbstractItemView::indicator:checked:disabled { background: {#3a4658|#c9ced6}; }
 QLabel#pageTitle { font-size: 18pt; font-weight: 700; color: {#f1f5f9|#101828}; }
 QScrollArea { border: none; background: transparent; }
 QScrollBar:vertical { background: {#10151f|#f4f5f7}; width: 10px; border-radius: 5px; }

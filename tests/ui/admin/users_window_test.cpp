@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
@@ -181,11 +182,15 @@ TEST_F(UsersWindowTest, RoleTemplatesReTickTheBoxesAndTheTickedBoxesAreSaved)
         EXPECT_EQ(combo_items(d.role_combo()),
                   QStringList({u"Admin"_s, u"Manager"_s, u"Cashier"_s}));
         EXPECT_EQ(d.role_combo()->currentText(), u"Cashier"_s);
-        EXPECT_EQ(form_field<QLineEdit>(d, u"PIN"_s)->placeholderText(), u"4-6 digit PIN"_s);
+        // The rule the login pad sets: 1 to 8 digits.
+        EXPECT_EQ(form_field<QLineEdit>(d, u"PIN"_s)->placeholderText(), u"1-8 digit PIN"_s);
         EXPECT_EQ(form_field<QLineEdit>(d, u"PIN"_s)->echoMode(), QLineEdit::Password);
         EXPECT_EQ(ticked(d), role_template_codes(u"cashier"_s));
         ASSERT_EQ(d.permission_boxes().size(), 15);
-        EXPECT_EQ(d.permission_boxes()[12]->text(), u"Manage Users & Permissions"_s);
+        // Shown with its "&" (written "&&" for Qt), not as a keyboard mnemonic: no Alt+P.
+        EXPECT_EQ(d.permission_boxes()[12]->text(), u"Manage Users && Permissions"_s);
+        for (const QCheckBox *box : d.permission_boxes())
+            EXPECT_TRUE(QKeySequence::mnemonic(box->text()).isEmpty()) << box->text().toStdString();
         EXPECT_EQ(d.permission_boxes()[12]->toolTip(), u"Create users and assign permissions"_s);
         set_box(d, u"reports.view"_s, true);
         choose(d, u"Role Template"_s, u"Manager"_s); // discards the hand-made tick
@@ -209,6 +214,27 @@ TEST_F(UsersWindowTest, RoleTemplatesReTickTheBoxesAndTheTickedBoxesAreSaved)
     expected.removeAll(u"store.manage"_s);
     expected.sort();
     EXPECT_EQ(codes_of(kim[0].id), expected);
+}
+
+// A user whose role is none of the templates keeps it when the editor saves other changes, and
+// their own grants are not re-ticked by a template.
+TEST_F(UsersWindowTest, ARoleOfItsOwnIsKeptByTheEditor)
+{
+    const User stock = make_user(u"Sam"_s, u"stock_clerk"_s, {u"inventory.view"_s}, u"7777"_s);
+    auto w = open();
+    select_user(w->table(), stock.id);
+    prompts.dialogs.push_back([](QDialog &dialog) {
+        auto &d = dynamic_cast<UserDialog &>(dialog);
+        EXPECT_EQ(d.role_combo()->currentData().toString(), u"stock_clerk"_s);
+        EXPECT_EQ(ticked(d), QStringList{u"inventory.view"_s});
+        set_text(d, u"Name"_s, u"Samuel"_s);
+        press_save(d);
+    });
+    w->edit_user();
+    EXPECT_TRUE(prompts.all_used());
+    EXPECT_EQ(load_user(stock.id).name, u"Samuel"_s);
+    EXPECT_EQ(load_user(stock.id).role, u"stock_clerk"_s);
+    EXPECT_EQ(codes_of(stock.id), QStringList{u"inventory.view"_s});
 }
 
 TEST_F(UsersWindowTest, AddRefusesMissingUntypableAndDuplicatePins)

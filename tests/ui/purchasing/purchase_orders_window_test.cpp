@@ -9,6 +9,7 @@
 #include "ui/purchasing/receive_po_dialog.h"
 #include "ui/widgets/product_picker.h"
 
+#include <QAccessible>
 #include <QCompleter>
 #include <QDateTime>
 #include <QHeaderView>
@@ -460,4 +461,48 @@ TEST_F(PurchaseOrdersWindowTest, ThePickerFiltersAndFallsBackToAProduct)
     picker->lineEdit()->setText(u"Jam (J1)"_s);
     Q_EMIT picker->lineEdit()->editingFinished();
     EXPECT_EQ(d.get_data().value(u"product_id"_s).toLongLong(), 3);
+}
+
+// A line whose product was deleted since the order: receiving it is refused with a warning
+// naming the line, and nothing of the receipt is written. The Receive Now boxes read their
+// values to assistive technology through their cells.
+TEST_F(PurchaseOrdersWindowTest, ALineWithoutItsProductIsRefusedAndTheBoxesReadTheirValues)
+{
+    add_supplier(u"Acme"_s);
+    const auto tea = add_product(u"T1"_s, u"Tea"_s, 1);
+    const auto jam = add_product(u"J1"_s, u"Jam"_s, 2);
+    const int64_t id = purchasing::create_order(
+        1, {}, {{tea.id, u"Tea"_s, 10, 1}, {jam.id, u"Jam"_s, 4, 2}}, user.id);
+    {
+        auto s = get_session();
+        s.exec("DELETE FROM products WHERE id = " + std::to_string(jam.id));
+        s.commit();
+    }
+    open();
+    const QString number = purchasing::find_order(id)->po_number;
+    select_row(w->table(), number);
+    QStringList read;
+    prompts.dialogs.push_back([&](QDialog &d) {
+        auto &r = dynamic_cast<ReceivePODialog &>(d);
+        r.show();
+        QApplication::processEvents();
+        r.receive_spin(0)->setValue(2.5);
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(r.table());
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(table->tableInterface(), nullptr);
+        for (int row = 0; row < 2; ++row)
+            read << table->tableInterface()->cellAt(row, 3)->text(QAccessible::Name);
+        press_ok(d);
+    });
+    button(*w, u"Receive Stock (Selected PO)"_s)->click();
+    EXPECT_EQ(read, (QStringList{u"2.5"_s, u"4"_s}));
+    EXPECT_EQ(prompts.last().kind, u"warning"_s);
+    EXPECT_EQ(prompts.last().title, u"Product Missing"_s);
+    EXPECT_EQ(prompts.last().text,
+              u"The product of line 2 of %1 no longer exists, so its stock can't be received. "
+              u"Nothing was received; set Receive Now to 0 on that line to receive the others."_s
+                  .arg(number));
+    EXPECT_EQ(purchasing::find_order(id)->status, u"ordered"_s);
+    EXPECT_EQ(stock_of(tea.id), 0.0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_ledger"), 0);
 }
