@@ -13,6 +13,7 @@
 #include "services/register/checkout.h"
 #include "services/register/held_sales.h"
 #include "services/register/shifts.h"
+#include "ui/customers/returns_window.h"
 #include "ui/register/sale_window.h"
 #include "core/permissions.h"
 #include "services/catalogue/bulk_import.h"
@@ -37,6 +38,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -288,7 +290,8 @@ void expect_values_whole(QWidget &root, const std::string &what)
                 const QString text = table->model()->index(r, c).data().toString();
                 if (!value.match(text).hasMatch())
                     continue;
-                EXPECT_LE(metrics.horizontalAdvance(text) + 2 * 3, table->columnWidth(c))
+                // Whole even in a selected row: Qt's 3 px margins and the 6 px padding a side.
+                EXPECT_LE(metrics.horizontalAdvance(text) + 2 * 3 + 2 * 6, table->columnWidth(c))
                     << what << ": \"" << text.toStdString() << "\" cut in column "
                     << table->model()->headerData(c, Qt::Horizontal).toString().toStdString();
             }
@@ -460,6 +463,9 @@ TEST_F(ScreenFit, EveryScreenAndTheDialogsItOpensFitWith200CharacterNames)
             settle();
             QWidget *screen = window.current_screen();
             expect_fits(window, "screen", false);
+            // The Returns screen lists sales once it has something to search for.
+            if (auto *returns = qobject_cast<ReturnsWindow *>(screen))
+                returns->search_field()->setText(u"INV"_s);
             const auto press_all = [&] {
                 expect_values_whole(*screen, entry.label.toStdString());
                 press_rows(*screen);
@@ -469,6 +475,9 @@ TEST_F(ScreenFit, EveryScreenAndTheDialogsItOpensFitWith200CharacterNames)
                         settle();
                     }
                 }
+                press_rows(*screen);
+                settle();
+                expect_values_whole(*screen, entry.label.toStdString() + ", after its buttons");
             };
             const auto tab_widgets = screen->findChildren<QTabWidget *>();
             if (tab_widgets.isEmpty()) {
@@ -501,16 +510,16 @@ TEST_F(ScreenFit, EveryScreenAndTheDialogsItOpensFitWith200CharacterNames)
     }
 }
 
-// On a 1366-pixel display, with the sidebar shown, the Reports screen shows all ten tabs at once
-// (no scroll arrows hiding the last ones), in both themes.
-TEST_F(ScreenFit, EveryReportTabShowsAt1366WithTheSidebar)
+// In the window's opening size (1280 pixels wide, so on a 1366-pixel display too), with the
+// sidebar shown, the Reports screen shows all ten tabs at once (no scroll arrows hiding the last
+// ones), in both themes.
+TEST_F(ScreenFit, EveryReportTabShowsInTheOpeningSizeWithTheSidebar)
 {
     const User admin = make_admin();
     for (const QString &mode : {u"dark"_s, u"light"_s}) {
         SCOPED_TRACE(mode.toStdString());
         apply_stylesheet(mode);
         MainWindow window(admin, {}, screen_entries());
-        window.resize(MAX_WIDTH - 10, MAX_HEIGHT); // less a window frame's borders
         window.show();
         settle();
         for (const ScreenEntry &entry : screen_entries())

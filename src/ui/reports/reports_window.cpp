@@ -86,9 +86,9 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
     };
     static_assert(std::size(pages) == TAB_COUNT);
     tabs_ = new QTabWidget;
-    // Ten captions: with the theme's wider tab padding the last ones would hide behind scroll
-    // arrows on a 1366-pixel display with the sidebar shown.
-    tabs_->setStyleSheet(u"QTabBar::tab { padding: 10px 8px; }"_s);
+    // Ten captions: with the theme's tab padding and size the last ones would hide behind scroll
+    // arrows in the window's opening size (1280 pixels) with the sidebar shown.
+    tabs_->setStyleSheet(u"QTabBar::tab { padding: 10px 6px; font-size: 9pt; }"_s);
     for (const TabPlan &plan : pages)
         tabs_->addTab(build_page(plan), plan.caption);
     layout->addWidget(tabs_);

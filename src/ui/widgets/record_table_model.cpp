@@ -463,8 +463,9 @@ void fit_value_columns(QTableView *view)
         for (int r = 0; r < rows; ++r)
             widest = std::max(widest,
                               metrics.horizontalAdvance(model->index(r, c).data().toString()));
-        // Qt's text margin of 3 px a side and a little more, as widen_column_for allows.
-        const int needed = std::min(widest + 2 * 4 + 8, MAX_FITTED_WIDTH);
+        // A selected row's cells take the stylesheet's 6 px padding a side on top of Qt's text
+        // margin of 3 px a side; a little more keeps the text clear of the grid.
+        const int needed = std::min(widest + 2 * 6 + 2 * 3 + 6, MAX_FITTED_WIDTH);
         if (header->sectionSize(c) < needed)
             header->resizeSection(c, needed);
     }
