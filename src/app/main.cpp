@@ -2,6 +2,7 @@
 #include "core/database/schema.h"
 #include "core/instance_lock.h"
 #include "core/permissions.h"
+#include "services/admin/backup_service.h"
 #include "services/admin/users.h"
 #include "ui/shell/login_loop.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
     bool created = false;
     if (!second_copy && !failure) {
         try {
+            // What a backup or restore killed part-way left: copies of the data, half archives.
+            remove_backup_leftovers();
             init_db();
             seed_permissions();
             created = ensure_first_admin();

@@ -19,9 +19,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStorageInfo>
+#include <QUuid>
+
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -38,6 +43,11 @@ constexpr int64_t CHUNK_BYTES = 1 << 20;
 constexpr int64_t ZIP64_THRESHOLD = int64_t(2) << 30;
 
 const QString NOT_A_ZIP = u"That file isn't a valid zip archive."_s;
+// What a backup or restore leaves in the application folder while it runs.
+const QString SNAPSHOT_PREFIX = u"_backup_snapshot_"_s;
+const QString IN_PROGRESS_PREFIX = u"_backup_in_progress_"_s;
+const QString PART_SUFFIX = u".part"_s;
+const QString OLD_PICTURES = u"_restore_old_images"_s;
 const QString MISSING_DB = u"This doesn't look like a Larkspan POS backup (missing pos.db)."_s;
 const QString NOT_OUR_DB =
     u"This backup file looks corrupted or isn't a Larkspan POS database."_s;
@@ -96,6 +106,13 @@ void copy_database(SQLite::Database &destination, SQLite::Database &source, Stag
         }
         report(progress, {stage, total - backup.getRemainingPageCount(), total, 0, 0});
     }
+}
+
+// A database file and the files SQLite may keep beside it.
+void remove_database_files(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1StringView(suffix));
 }
 
 struct ArchiveFile {
@@ -199,35 +216,82 @@ QString safe_entry_path(QString name)
     return kept.join(u'/');
 }
 
-bool is_inside(const QString &folder, const QString &path)
+
+// A backup that fails its own checks: read errors, an entry shorter or longer than its header
+// says, a checksum that does not match. Nothing live has been touched when this is thrown.
+[[noreturn]] void damaged(const QString &entry, const QString &why)
 {
-    const QString root = QDir::cleanPath(folder) + u'/';
-    return QDir::cleanPath(path).startsWith(root);
+    fail(u"The backup file is damaged: %1 %2."_s.arg(entry, why));
 }
 
-void extract_entry(QuaZip &zip, const QString &target)
+// Writes one entry to `target`, checking it as it goes: never more bytes than the entry's header
+// declares (a "zip bomb" is stopped at its word), then exactly that many, with the CRC the header
+// gives. The library checks the CRC only of an entry read to its very end, so a short read would
+// otherwise pass as a whole file.
+void extract_entry(QuaZip &zip, const QuaZipFileInfo64 &info, const QString &target)
 {
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         fail(u"Could not create the folder for %1"_s.arg(target));
     QuaZipFile in(&zip);
-    if (!in.open(QIODevice::ReadOnly))
-        fail(u"Could not read %1 from the archive (zip error %2)"_s.arg(in.getActualFileName())
-                 .arg(in.getZipError()));
+    if (!in.open(QIODevice::ReadOnly)) {
+        const int error = in.getZipError(); // read before anything else resets it
+        damaged(info.name, u"cannot be read (zip error %1)"_s.arg(error));
+    }
+    // Unbuffered: every write reaches the system at once, so a full disk is reported by the
+    // write that met it, with the system's reason.
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(u"Could not write %1: %2"_s.arg(target, out.errorString()));
+    QByteArray buffer(CHUNK_BYTES, Qt::Uninitialized);
+    quint64 written = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
     for (;;) {
-        const QByteArray buffer = in.read(CHUNK_BYTES);
-        if (buffer.isEmpty())
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            const int error = in.getZipError();
+            damaged(info.name, u"cannot be read to its end (zip error %1)"_s.arg(error));
+        }
+        if (n == 0)
             break;
-        if (out.write(buffer) != buffer.size())
+        written += quint64(n);
+        if (written > info.uncompressedSize)
+            damaged(info.name, u"holds more than the %1 bytes it declares"_s
+                                   .arg(info.uncompressedSize));
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(n));
+        if (out.write(buffer.constData(), n) != n)
             fail(u"Could not write %1: %2"_s.arg(target, out.errorString()));
     }
+    if (!out.flush() || out.error() != QFileDevice::NoError)
+        fail(u"Could not write %1: %2"_s.arg(target, out.errorString()));
     out.close();
-    in.close(); // checks the entry's CRC
-    if (in.getZipError() != UNZ_OK)
-        fail(u"The archive entry %1 is damaged (zip error %2)"_s.arg(in.getActualFileName())
-                 .arg(in.getZipError()));
+    if (out.error() != QFileDevice::NoError)
+        fail(u"Could not write %1: %2"_s.arg(target, out.errorString()));
+    if (written != info.uncompressedSize)
+        damaged(info.name, u"ends after %1 of its %2 bytes"_s.arg(written)
+                               .arg(info.uncompressedSize));
+    if (quint32(crc) != info.crc)
+        damaged(info.name, u"does not match its checksum"_s);
+    in.close();
+    if (const int error = in.getZipError(); error != UNZ_OK)
+        damaged(info.name, u"is corrupted (zip error %1)"_s.arg(error));
+}
+
+// SQLite's own check of every page and index of the file: "ok" and nothing else.
+bool passes_integrity_check(const QString &db_path)
+{
+    try {
+        SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement check(db, "PRAGMA integrity_check");
+        return check.executeStep() && check.getColumn(0).getString() == "ok" &&
+               !check.executeStep();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QString megabytes(quint64 bytes)
+{
+    return u"%1 MB"_s.arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 bool holds_sales_table(const QString &db_path)
@@ -271,7 +335,7 @@ void replace_live_pictures(const QString &extracted_root, const BackupProgressFn
         return; // a backup without pictures keeps the ones present
     report(progress, {Stage::ReplacingPictures, 0, 1, 0, 0});
     const QString live = app_path(BACKUP_IMAGES_ARCNAME);
-    const QString aside = app_path(u"_restore_old_images"_s);
+    const QString aside = app_path(OLD_PICTURES);
     if (QFileInfo::exists(aside) && !QDir(aside).removeRecursively())
         fail(u"Could not remove %1"_s.arg(aside));
     const bool had_live = QFileInfo::exists(live);
@@ -313,16 +377,25 @@ QString restore_tmp_dir() { return app_path(u"_restore_tmp"_s); }
 
 void create_backup(const QString &destination, const BackupProgressFn &progress)
 {
-    const QString snapshot = destination + u".tmp.db"_s;
-    const QString partial = destination + u".part"_s;
-    // The snapshot holds every table, PIN hashes included: it never outlives this call. A
-    // half-written archive goes too; the destination is only ever replaced by a whole one.
+    // The snapshot holds every table, PIN hashes included: it is made in the application folder,
+    // never on the destination's drive, and never outlives this call. A half-written archive
+    // goes too; the destination is only ever replaced by a whole one. Should the process die
+    // half-way, a note names what this call left, and the next start removes it.
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    const QString snapshot = app_path(SNAPSHOT_PREFIX + id + u".db"_s);
+    const QString partial = destination + PART_SUFFIX;
+    const QString note = app_path(IN_PROGRESS_PREFIX + id);
+    {
+        QFile file(note);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write((partial + u'\n').toUtf8()) < 0 || !file.flush())
+            fail(u"Could not write %1: %2"_s.arg(note, file.errorString()));
+    }
     const auto cleanup = qScopeGuard([&] {
-        QFile::remove(snapshot);
+        remove_database_files(snapshot);
         QFile::remove(partial);
+        QFile::remove(note);
     });
-    if (QFileInfo::exists(snapshot) && !QFile::remove(snapshot))
-        fail(u"Could not remove %1"_s.arg(snapshot));
     {
         // SQLite would only say "unable to open database file"; this says where and why.
         QFile probe(snapshot);
@@ -358,31 +431,49 @@ QString validate_backup(const QString &zip_path, const BackupProgressFn &progres
     QuaZip zip(zip_path);
     if (!zip.open(QuaZip::mdUnzip))
         throw BackupValidationError(NOT_A_ZIP);
-    BackupProgress state{Stage::Extracting, 0, zip.getEntriesCount(), 0, 0};
-    report(progress, state);
     // Entry by entry with names we cleaned ourselves: the library's "extract everything"
-    // trusts the names and can write anywhere.
+    // trusts the names and can write anywhere. First what is to be written, and whether the
+    // drive has room for all of it as the entries declare it (each is held to its word below).
+    std::vector<std::optional<QuaZipFileInfo64>> entries; // in archive order; none: skipped
+    std::vector<QString> targets;
+    quint64 declared = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
             throw BackupValidationError(NOT_A_ZIP);
-        ++state.done;
         const bool is_folder = info.name.endsWith(u'/') || info.name.endsWith(u'\\');
         const QString relative = safe_entry_path(info.name);
-        if (!is_folder && !info.isSymbolicLink() && !relative.isEmpty()) {
-            const QString target = QDir(folder).filePath(relative);
-            if (is_inside(folder, target))
-                extract_entry(zip, target);
+        if (is_folder || info.isSymbolicLink() || relative.isEmpty()) {
+            entries.emplace_back();
+            targets.emplace_back();
+            continue;
         }
-        report(progress, state);
+        declared += info.uncompressedSize;
+        targets.push_back(extraction_target(folder, relative));
+        entries.emplace_back(std::move(info));
     }
     if (zip.getZipError() != UNZ_OK)
         throw BackupValidationError(NOT_A_ZIP);
+    const QStorageInfo drive(folder);
+    if (drive.isValid() && quint64(std::max<qint64>(drive.bytesAvailable(), 0)) < declared)
+        fail(u"The backup needs %1 to unpack, but the drive of the application folder has only "
+             u"%2 free."_s.arg(megabytes(declared), megabytes(quint64(drive.bytesAvailable()))));
+
+    BackupProgress state{Stage::Extracting, 0, int64_t(entries.size()), 0, 0};
+    report(progress, state);
+    std::size_t index = 0;
+    for (bool more = zip.goToFirstFile(); more && index < entries.size();
+         more = zip.goToNextFile(), ++index) {
+        if (entries[index])
+            extract_entry(zip, *entries[index], targets[index]);
+        ++state.done;
+        report(progress, state);
+    }
     zip.close();
     const QString db_path = QDir(folder).filePath(BACKUP_DB_ARCNAME);
     if (!QFileInfo(db_path).isFile())
         throw BackupValidationError(MISSING_DB);
-    if (!holds_sales_table(db_path))
+    if (!holds_sales_table(db_path) || !passes_integrity_check(db_path))
         throw BackupValidationError(NOT_OUR_DB);
     remove_folder.dismiss();
     return folder;
@@ -395,10 +486,15 @@ QString restore_backup(const QString &zip_path, const BackupProgressFn &progress
     create_backup(safety, progress);
     // From here on live data may change: every failure names the safety backup.
     bool replaced = false;
+    auto remove_folder = qScopeGuard([&] { QDir(folder).removeRecursively(); });
     try {
         replace_live_database(QDir(folder).filePath(BACKUP_DB_ARCNAME), progress, replaced);
     } catch (const std::exception &e) {
-        throw RestoreIncompleteError(QString::fromUtf8(e.what()), safety, replaced);
+        // The copy is one transaction: until its last page is in, the live database is as it
+        // was, and the failure is an ordinary one that modified nothing.
+        if (!replaced)
+            throw;
+        throw RestoreIncompleteError(QString::fromUtf8(e.what()), safety, true);
     }
     try {
         replace_live_pictures(folder, progress);
@@ -407,4 +503,48 @@ QString restore_backup(const QString &zip_path, const BackupProgressFn &progress
     }
     QDir(folder).removeRecursively();
     return safety;
+}
+
+QString extraction_target(const QString &folder, const QString &relative)
+{
+    const QString root = QDir::cleanPath(folder) + u'/';
+    const QString target = QDir::cleanPath(root + relative);
+    if (!target.startsWith(root) || target.size() == root.size())
+        throw BackupValidationError(
+            u"This backup holds a file that would land outside its folder (%1)."_s.arg(relative));
+    return target;
+}
+
+void remove_backup_leftovers()
+{
+    const QDir folder(get_app_dir());
+    // Snapshots of a killed backup: full copies of the data.
+    for (const QString &name :
+         folder.entryList({SNAPSHOT_PREFIX + u'*'}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
+    // The half-written archives a killed backup named, wherever they are.
+    for (const QString &name :
+         folder.entryList({IN_PROGRESS_PREFIX + u'*'}, QDir::Files | QDir::Hidden)) {
+        QFile note(folder.filePath(name));
+        if (note.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : note.readAll().split('\n')) {
+                const QString path = QString::fromUtf8(line).trimmed();
+                if (path.endsWith(PART_SUFFIX)) // never anything but the archive it was writing
+                    QFile::remove(path);
+            }
+            note.close();
+        }
+        QFile::remove(note.fileName());
+    }
+    // A killed restore: its extraction folder, and the pictures it had set aside — put back
+    // when none took their place, removed when the restored ones are in.
+    QDir(restore_tmp_dir()).removeRecursively();
+    const QString aside = folder.filePath(OLD_PICTURES);
+    const QString live = folder.filePath(BACKUP_IMAGES_ARCNAME);
+    if (QFileInfo::exists(aside)) {
+        if (!QFileInfo::exists(live))
+            QDir().rename(aside, live);
+        else
+            QDir(aside).removeRecursively();
+    }
 }

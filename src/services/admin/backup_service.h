@@ -59,14 +59,19 @@ QString restore_tmp_dir();
 
 // Writes a backup to `destination`, replacing any file of that name only once the new archive
 // is complete: a failure leaves the previous file as it was. The database snapshot (a full copy
-// of the shop's data) is removed whatever happens. Throws std::runtime_error /
-// SQLite::Exception on failure.
+// of the shop's data) is made in the application folder and removed whatever happens; the
+// archive is written beside the destination as "{destination}.part" and renamed into place.
+// Throws std::runtime_error / SQLite::Exception on failure.
 void create_backup(const QString &destination, const BackupProgressFn &progress = {});
 
 // Extracts the archive into restore_tmp_dir() (never writing outside it, never creating links)
 // and checks it is a backup of this program. Returns the folder. Throws BackupValidationError
-// for a file that is not a ZIP, lacks pos.db or whose pos.db has no sales table; other failures
-// (an unreadable file, a folder that cannot be made) as they occur.
+// for a file that is not a ZIP, lacks pos.db or whose pos.db has no sales table or fails
+// SQLite's integrity check; std::runtime_error for a damaged archive (an entry that cannot be
+// read to its end, is shorter or longer than declared, or fails its checksum), for entries
+// declaring more than the application folder's drive has free, and for other failures (an
+// unreadable file, a folder that cannot be made) as they occur. The folder is removed on
+// failure.
 QString validate_backup(const QString &zip_path, const BackupProgressFn &progress = {});
 
 // Validates the archive, writes a safety backup "pre_restore_backup_{stamp}.zip" into the
@@ -74,5 +79,16 @@ QString validate_backup(const QString &zip_path, const BackupProgressFn &progres
 // backup into pos.db) and, when the archive holds pictures, the product_images folder.
 // Returns the safety backup's path. No session of the process connection may be alive, and
 // the process connection must not be used until this returns. Throws as validate_backup and
-// create_backup before live data is touched, RestoreIncompleteError after.
+// create_backup before live data is touched, and as they occur for a failed copy into the live
+// database that left it unchanged; RestoreIncompleteError once live data has changed.
 QString restore_backup(const QString &zip_path, const BackupProgressFn &progress = {});
+
+// The path inside `folder` for an archive entry's cleaned relative name; throws
+// BackupValidationError when it would lie outside the folder.
+QString extraction_target(const QString &folder, const QString &relative);
+
+// Removes what a backup or restore killed part-way left behind: database snapshots in the
+// application folder, the half-written archives their notes name, the extraction folder; and
+// puts back pictures a restore had set aside when none took their place. Run at start-up,
+// before anything else uses the folder.
+void remove_backup_leftovers();

@@ -393,15 +393,21 @@ TEST_F(BackupServiceTest, FailureWhileReplacingTheDatabaseLeavesTheOldDataWhole)
             throw std::runtime_error("I/O error injected");
         }
     };
-    QString safety;
+    // The copy rolled back, so the live data is unchanged: an ordinary failure ("your original
+    // data has not been modified"), not an incomplete restore, and nothing left to clean.
     try {
         restore_backup(zip, fail_half_way);
         ADD_FAILURE() << "the restore went through";
     } catch (const RestoreIncompleteError &e) {
-        EXPECT_EQ(e.message(), u"I/O error injected"_s);
-        EXPECT_FALSE(e.database_replaced);
-        safety = e.safety_backup_path;
+        ADD_FAILURE() << "reported as incomplete: " << e.what();
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "I/O error injected");
     }
+    EXPECT_FALSE(QFileInfo::exists(restore_tmp()));
+    const QStringList safeties =
+        QDir(dir()).entryList({u"pre_restore_backup_*.zip"_s}, QDir::Files);
+    ASSERT_EQ(safeties.size(), 1);
+    const QString safety = QDir(dir()).filePath(safeties.front());
     ASSERT_GT(failed_at, 0);
     ASSERT_LT(failed_at, total);
     EXPECT_EQ(live_dump(), old_state);
@@ -439,4 +445,167 @@ TEST_F(BackupServiceTest, FailureWhileReplacingPicturesNamesTheSafetyBackup)
         EXPECT_TRUE(e.database_replaced);
         EXPECT_TRUE(QFileInfo::exists(e.safety_backup_path));
     }
+}
+
+namespace
+{
+
+// Sets the uncompressed size an entry declares, in its local header and in the central
+// directory alike (the reader refuses an entry whose two headers disagree).
+void declare_size(const QString &zip, const QString &entry, quint32 size)
+{
+    QByteArray bytes = read_file(zip);
+    const QByteArray name = entry.toUtf8();
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf(name); at >= 0; at = bytes.indexOf(name, at + 1)) {
+        qsizetype field = -1;
+        if (at >= 30 && bytes.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4))
+            field = at - 30 + 22;
+        else if (at >= 46 && bytes.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4))
+            field = at - 46 + 24;
+        if (field < 0)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            bytes[field + i] = char((size >> (8 * i)) & 0xff);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2) << "both headers of " << entry.toStdString();
+    write_file(zip, bytes);
+}
+
+} // namespace
+
+// Archives damaged on their way (an entry cut short, one that holds more than it says, a
+// database corrupted inside although its checksum was made anew) are refused before anything
+// live is touched; the extraction folder is gone and the shop still opens.
+TEST_F(BackupServiceTest, DamagedBackupsAreRefusedAndTheShopStillOpens)
+{
+    fill_shop(u"GOOD"_s);
+    add_bulk(1);
+    const QByteArray good_db = read_file(DB_PATH());
+    close_db_connection();
+    fill_shop(u"LIVE"_s);
+    const QString before = live_dump();
+    close_db_connection();
+
+    QByteArray corrupted = good_db;
+    // A page in the middle of the file: the header and the schema stay readable.
+    const qsizetype middle = (corrupted.size() / 2) & ~qsizetype(4095);
+    for (qsizetype i = middle; i < middle + 4096; ++i)
+        corrupted[i] = char(0x5a);
+    QByteArray picture(20000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7919) % 251);
+
+    struct Case {
+        const char *what;
+        std::vector<ZipEntry> entries;
+        QString patched_entry; // its declared size is changed by `declared_delta`
+        qint64 declared_delta;
+        QString message_start;
+        bool validation; // refused as not a backup of ours rather than as damaged
+    };
+    const std::vector<Case> cases = {
+        {"last entry cut short",
+         {{u"pos.db"_s, good_db}, {u"product_images/p.png"_s, picture}},
+         u"product_images/p.png"_s, 5000,
+         u"The backup file is damaged: product_images/p.png ends after 20000 of its 25000 "_s,
+         false},
+        {"stored entry cut short",
+         {{u"pos.db"_s, good_db}, {u"product_images/p.png"_s, picture, 0}},
+         u"product_images/p.png"_s, 5000, u"The backup file is damaged: product_images/p.png "_s,
+         false},
+        {"an entry holding more than it declares",
+         {{u"product_images/p.png"_s, picture}, {u"pos.db"_s, good_db}},
+         u"product_images/p.png"_s, -19990,
+         // Read no further than the 10 bytes declared, which then fail the checksum.
+         u"The backup file is damaged: product_images/p.png does not match its checksum."_s,
+         false},
+        {"database corrupted inside, checksum made anew",
+         {{u"pos.db"_s, corrupted}}, QString(), 0, NOT_OUR_DB, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString zip = out(u"damaged.zip"_s);
+        QFile::remove(zip);
+        write_zip(zip, c.entries);
+        if (!c.patched_entry.isEmpty()) {
+            qint64 size = 0;
+            for (const ZipEntry &e : c.entries)
+                if (e.name == c.patched_entry)
+                    size = e.data.size();
+            declare_size(zip, c.patched_entry, quint32(size + c.declared_delta));
+        }
+        QString message;
+        try {
+            restore_backup(zip);
+            ADD_FAILURE() << "restored";
+        } catch (const BackupValidationError &e) {
+            EXPECT_TRUE(c.validation) << e.what();
+            message = e.message();
+        } catch (const RestoreIncompleteError &e) {
+            ADD_FAILURE() << "live data touched: " << e.what();
+        } catch (const std::runtime_error &e) {
+            EXPECT_FALSE(c.validation) << e.what();
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(message.startsWith(c.message_start)) << message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(restore_tmp()));
+        EXPECT_TRUE(QDir(dir()).entryList({u"pre_restore_backup_*"_s}).isEmpty())
+            << "refused before the safety backup";
+        EXPECT_EQ(live_dump(), before);
+        // The shop opens as before.
+        init_db();
+        {
+            SQLite::Database db(DB_PATH().toStdString(), SQLite::OPEN_READONLY);
+            EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        }
+        close_db_connection();
+    }
+}
+
+// The extraction guard on its own: whatever the name cleaning lets through, nothing is written
+// outside the extraction folder.
+TEST_F(BackupServiceTest, TheExtractionGuardRefusesTargetsOutsideItsFolder)
+{
+    const QString folder = restore_tmp();
+    EXPECT_EQ(extraction_target(folder, u"product_images/a.png"_s),
+              folder + u"/product_images/a.png"_s);
+    for (const QString &relative : {u"../x"_s, u"a/../../x"_s, u".."_s, QString(), u"."_s}) {
+        SCOPED_TRACE(relative.toStdString());
+        EXPECT_THROW(extraction_target(folder, relative), BackupValidationError);
+    }
+}
+
+// A backup leaves nothing in the application folder, and whatever a killed backup or restore
+// left there is gone at the next start: snapshots (copies of the data), the half archive a note
+// names, the extraction folder; pictures set aside by a restore come back when none replaced
+// them.
+TEST_F(BackupServiceTest, LeftoversOfKilledBackupsAndRestoresGoAtTheNextStart)
+{
+    fill_shop(u"LIVE"_s);
+    write_picture(u"a.png"_s, "picture a");
+    create_backup(out(u"b.zip"_s));
+    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/a.png"_s}));
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList({u"b.zip"_s}));
+
+    // What a kill at various moments leaves.
+    write_file(app_path(u"_backup_snapshot_1234.db"_s), read_file(DB_PATH()));
+    write_file(app_path(u"_backup_snapshot_1234.db-journal"_s), "journal");
+    write_file(out(u"next.zip.part"_s), read_file(out(u"b.zip"_s)));
+    write_file(out(u"keep.zip"_s), "a user's own file");
+    write_file(app_path(u"_backup_in_progress_1234"_s),
+               (out(u"next.zip.part"_s) + u"\n"_s + out(u"keep.zip"_s) + u"\n"_s).toUtf8());
+    write_file(app_path(u"_restore_tmp/pos.db"_s), read_file(DB_PATH()));
+    ASSERT_TRUE(QDir().rename(app_path(u"product_images"_s), app_path(u"_restore_old_images"_s)));
+
+    remove_backup_leftovers();
+    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/a.png"_s}));
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList({u"b.zip"_s, u"keep.zip"_s}));
+    EXPECT_EQ(read_file(app_path(u"product_images/a.png"_s)), QByteArray("picture a"));
+
+    // Pictures set aside after the restored ones were in place are simply removed.
+    write_file(app_path(u"_restore_old_images/old.png"_s), "old");
+    remove_backup_leftovers();
+    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/a.png"_s}));
 }

@@ -262,9 +262,10 @@ TEST_F(BackupWindowTest, FailuresSayWhetherLiveDataMayHaveChanged)
         bool quits;
     };
     const std::vector<Case> cases = {
-        // While the safety backup is written nothing live has changed yet.
+        // While the safety backup is written nothing live has changed yet; a failed copy into
+        // the live database rolls back, so nothing has changed then either.
         {BackupProgress::Stage::CopyingDatabase, false, false},
-        {BackupProgress::Stage::ReplacingDatabase, true, false},
+        {BackupProgress::Stage::ReplacingDatabase, false, false},
         {BackupProgress::Stage::ReplacingPictures, true, true},
     };
     for (const Case &c : cases) {
