@@ -234,16 +234,23 @@ TEST_F(SchemaTest, SecondRunChangesNothingAndExistingTablesAreKept)
 {
     init_db();
     auto &db = db_connection();
-    // A table created by hand with other columns is left exactly as it is.
+    // A table created by hand with other columns keeps them and its rows, and gains the
+    // nullable columns the program writes (a NOT NULL one cannot be added to existing rows).
     db.exec("DROP TABLE units");
     db.exec("CREATE TABLE units (id INTEGER PRIMARY KEY, label TEXT)");
     db.exec("INSERT INTO units (label) VALUES ('box')");
-    const std::string before = dump_master(db);
     init_db();
-    EXPECT_EQ(dump_master(db), before);
-    SQLite::Statement st(db, "SELECT label FROM units");
+    const std::string after_first = dump_master(db);
+    EXPECT_NE(after_first.find(
+                  "CREATE TABLE units (id INTEGER PRIMARY KEY, label TEXT, code VARCHAR(10))"),
+              std::string::npos)
+        << after_first;
+    init_db();
+    EXPECT_EQ(dump_master(db), after_first);
+    SQLite::Statement st(db, "SELECT label, code FROM units");
     ASSERT_TRUE(st.executeStep());
     EXPECT_EQ(st.getColumn(0).getString(), "box");
+    EXPECT_TRUE(st.getColumn(1).isNull());
 }
 
 TEST_F(SchemaTest, MissingTablesAreCreatedBesideExistingOnes)
@@ -291,7 +298,7 @@ TEST_F(SchemaTest, AFileWithoutTheIndexesGainsThemOnceAndKeepsItsRows)
     auto &db = db_connection();
     for (const std::string &tc : SECONDARY_INDEXES)
         db.exec("DROP INDEX " + index_name(tc));
-    // A table kept from elsewhere without the indexed column is left alone.
+    // A table kept from elsewhere without the indexed column gains the column, then its index.
     db.exec("DROP TABLE payments");
     db.exec("CREATE TABLE payments (id INTEGER PRIMARY KEY, note TEXT)");
     db.exec("INSERT INTO sales (invoice_no, created_at) VALUES ('INV-1', '2026-01-02 03:04:05.000000')");
@@ -304,9 +311,7 @@ TEST_F(SchemaTest, AFileWithoutTheIndexesGainsThemOnceAndKeepsItsRows)
     while (idx.executeStep())
         names.push_back(idx.getColumn(0).getString());
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = expected_index_names();
-    std::erase(expected, "ix_payments_sale_id");
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names, expected_index_names());
     SQLite::Statement rows(db, "SELECT s.invoice_no, i.qty FROM sales s JOIN sale_items i ON i.sale_id = s.id");
     ASSERT_TRUE(rows.executeStep());
     EXPECT_EQ(rows.getColumn(0).getString(), "INV-1");

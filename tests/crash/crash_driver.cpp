@@ -17,6 +17,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <chrono>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -81,6 +82,18 @@ const std::pair<const char *, const char *> COUNT_RULES[] = {
      "SELECT COUNT(*) FROM held_sale_items WHERE held_sale_id NOT IN (SELECT id FROM held_sales)"},
     {"duplicate invoice numbers",
      "SELECT COUNT(*) FROM (SELECT invoice_no FROM sales GROUP BY invoice_no HAVING COUNT(*) > 1)"},
+    {"order lines whose received quantity differs from their receipts in the ledger",
+     "SELECT COUNT(*) FROM (SELECT po.id, SUM(COALESCE(i.qty_received, 0)) AS got, "
+     "(SELECT COALESCE(SUM(change_qty), 0) FROM inventory_ledger l "
+     " WHERE l.reason = 'purchase' AND l.reference_id = po.id) AS booked "
+     "FROM purchase_orders po JOIN purchase_order_items i ON i.po_id = po.id GROUP BY po.id) "
+     "WHERE ABS(got - booked) > 1e-6"},
+    {"restocked sales returns without their stock movement, or the reverse",
+     "SELECT ABS((SELECT COUNT(*) FROM returns WHERE restocked = 1) - "
+     "(SELECT COUNT(*) FROM inventory_ledger WHERE reason = 'return'))"},
+    {"returns to suppliers without their stock movement, or the reverse",
+     "SELECT ABS((SELECT COUNT(*) FROM purchase_returns) - "
+     "(SELECT COUNT(*) FROM inventory_ledger WHERE reason = 'purchase_return'))"},
     {"products whose stock differs from their ledger",
      "SELECT COUNT(*) FROM products p WHERE ABS(COALESCE(p.stock_qty, 0) - "
      "(SELECT COALESCE(SUM(change_qty), 0) FROM inventory_ledger l WHERE l.product_id = p.id)) "
@@ -152,6 +165,42 @@ void take_reports(int kill, const QByteArray &out, Reported &reported, int64_t &
     }
 }
 
+// Two workers write sales, returns, receipts and returns to suppliers into one file at the
+// same time: every write must wait its turn rather than fail, and the file keeps every rule.
+int concurrent(const QString &worker, const QString &folder, const QString &db_path)
+{
+    constexpr int WRITES = 150;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (const unsigned seed : {11u, 22u}) {
+        auto p = std::make_unique<QProcess>();
+        p->start(worker, {folder, u"writes"_s, QString::number(seed), QString::number(WRITES)});
+        workers.push_back(std::move(p));
+    }
+    Reported reported;
+    int64_t writes = 0;
+    QByteArrayList outputs;
+    for (auto &p : workers) {
+        if (!p->waitForFinished(240000) || p->exitStatus() != QProcess::NormalExit ||
+            p->exitCode() != 0)
+            violation(0, "a worker did not finish: " + p->readAllStandardError().toStdString());
+        outputs << p->readAllStandardOutput();
+        take_reports(0, outputs.back(), reported, writes);
+    }
+    // Either worker may take back the other's held sales, whichever output is read first.
+    for (const QByteArray &out : outputs)
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("TAKING "))
+                reported.held.remove(QString::fromUtf8(line.mid(7)));
+    const int64_t sales = check(0, db_path, reported);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+    std::printf("concurrent writers: 2 workers, writes reported %lld, sales %lld, "
+                "violations %zu, %.1f s\n",
+                static_cast<long long>(writes), static_cast<long long>(sales), violations.size(),
+                seconds.count());
+    return violations.empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,6 +220,8 @@ int main(int argc, char **argv)
         std::printf("crash test: set-up failed: %s\n", setup.readAllStandardError().constData());
         return 1;
     }
+    if (argc > 1 && std::string(argv[1]) == "concurrent")
+        return concurrent(worker, folder.path(), db_path);
 
     const unsigned seed = std::random_device{}();
     std::printf("crash test: seed %u, %d kills\n", seed, KILLS);

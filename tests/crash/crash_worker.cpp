@@ -3,23 +3,34 @@
 // stdout ("SALE {invoice_no}", "HELD {label}", ...) only after its service returned, so the driver
 // knows what must be in the file.
 //
-//   crash_worker {folder} setup        creates pos.db with a catalogue, then exits
-//   crash_worker {folder} run {seed}   writes until killed
+//   crash_worker {folder} setup                creates pos.db with a catalogue, then exits
+//   crash_worker {folder} run {seed}           writes until killed
+//   crash_worker {folder} writes {seed} {n}    makes n writes beside other workers, then exits;
+//                                              a write that fails is reported as "ERROR ..."
+//   crash_worker {folder} start                what the program does at start-up: removes what
+//                                              a killed backup left, opens the database
 
 #include "core/app_paths.h"
+#include "core/database/session.h"
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
 #include "core/permissions.h"
 #include "core/pricing.h"
+#include "services/admin/backup_service.h"
 #include "services/admin/users.h"
 #include "services/catalogue/catalogue.h"
 #include "services/catalogue/stock.h"
+#include "services/contacts.h"
+#include "services/customers/sales_returns.h"
+#include "services/purchasing/purchase_returns.h"
+#include "services/purchasing/purchasing.h"
 #include "services/register/checkout.h"
 #include "services/register/held_sales.h"
 #include "services/register/register_lookup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -35,6 +46,7 @@ namespace
 {
 
 constexpr int PRODUCTS = 40;
+constexpr int ORDERS = 20; // open purchase orders that receipts draw on, never complete
 
 void report(const QString &line)
 {
@@ -63,12 +75,39 @@ void setup()
         const int64_t id = catalogue::create_product(data, tiers);
         stock::record_adjustment(id, 500.0, u"opening stock"_s);
     }
+    const int64_t supplier_id =
+        ContactRecords<Supplier>::create({{u"name"_s, u"Crash Supplies"_s}});
+    for (int i = 0; i < ORDERS; ++i) {
+        std::vector<purchasing::NewLine> lines;
+        for (int l = 0; l < 3; ++l)
+            lines.push_back({(i * 3 + l) % PRODUCTS + 1, {}, 1000000.0, 1.0 + l});
+        // Numbered by hand: create_order numbers orders by the second.
+        auto s = get_session();
+        PurchaseOrder po;
+        po.po_number = u"PO-CRASH-%1"_s.arg(i + 1);
+        po.supplier_id = supplier_id;
+        po.status = purchasing::STATUS_ORDERED;
+        dbmap::insert(s, po);
+        for (const auto &line : lines) {
+            PurchaseOrderItem item;
+            item.po_id = po.id;
+            item.product_id = line.product_id;
+            item.qty_ordered = line.qty_ordered;
+            item.unit_cost = line.unit_cost;
+            item.qty_received = 0.0;
+            dbmap::insert(s, item);
+        }
+        s.commit();
+    }
 }
 
 class Worker
 {
 public:
-    explicit Worker(unsigned seed) : rng_(seed), seed_(seed)
+    // `clock_base`: where this worker's invoice clock starts, in seconds after 2031-01-01
+    // (workers writing side by side each get their own span of numbers).
+    explicit Worker(unsigned seed, qint64 clock_base = 0)
+        : rng_(seed), seed_(seed), clock_base_(clock_base)
     {
         auto s = get_session();
         // Invoice numbers come from a clock of our own, one second per recorded sale, so that
@@ -80,28 +119,48 @@ public:
     [[noreturn]] void run()
     {
         // One table of writers, picked by weight; later writers join it.
-        const std::vector<std::pair<int, std::function<void()>>> writers = {
-            {70, [this] { checkout(); }},
-            {10, [this] { adjust(); }},
-            {10, [this] { hold(); }},
-            {10, [this] { resume(); }},
-        };
-        int total = 0;
-        for (const auto &w : writers)
-            total += w.first;
-        for (;;) {
-            int pick = pick_int(0, total - 1);
-            for (const auto &w : writers) {
-                if (pick < w.first) {
-                    w.second();
-                    break;
-                }
-                pick -= w.first;
+        for (;;)
+            write_one();
+    }
+
+    // Writes `count` times beside other workers; a failed write is reported, not fatal.
+    void writes(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            try {
+                write_one();
+            } catch (const std::exception &e) {
+                report(u"ERROR "_s + QString::fromUtf8(e.what()));
             }
         }
     }
 
 private:
+    // One write, picked by weight from the table of writers.
+    void write_one()
+    {
+        const std::vector<std::pair<int, std::function<void()>>> writers = {
+            {50, [this] { checkout(); }},
+            {8, [this] { adjust(); }},
+            {8, [this] { hold(); }},
+            {8, [this] { resume(); }},
+            {10, [this] { give_back(); }},
+            {8, [this] { receive(); }},
+            {8, [this] { return_to_supplier(); }},
+        };
+        int total = 0;
+        for (const auto &w : writers)
+            total += w.first;
+        int pick = pick_int(0, total - 1);
+        for (const auto &w : writers) {
+            if (pick < w.first) {
+                w.second();
+                return;
+            }
+            pick -= w.first;
+        }
+    }
+
     int pick_int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
     std::vector<CartLine> random_cart()
@@ -144,7 +203,8 @@ private:
                           {u"card"_s, payable / 4},
                           {u"other"_s, payable - payable / 2 - payable / 4}};
         }
-        const QDateTime now = QDateTime(QDate(2031, 1, 1), QTime(0, 0)).addSecs(qint64(sales_));
+        const QDateTime now =
+            QDateTime(QDate(2031, 1, 1), QTime(0, 0)).addSecs(clock_base_ + qint64(sales_));
         const CheckoutOutcome outcome = record_checkout(std::move(in), change, now);
         if (!outcome.recorded()) {
             report(u"ERROR checkout: "_s + outcome.failure->text);
@@ -186,8 +246,56 @@ private:
             report(u"RESUMED "_s + label);
     }
 
+    // A customer brings back part of a line of a recent sale, restocked or not.
+    void give_back()
+    {
+        std::optional<int64_t> item;
+        {
+            auto s = get_session();
+            item = dbmap::scalar<int64_t>(
+                s, "SELECT id FROM sale_items WHERE id >= (SELECT abs(random()) % "
+                   "(coalesce(max(id), 0) + 1) FROM sale_items) ORDER BY id LIMIT 1");
+        }
+        if (!item)
+            return;
+        const auto outcome = sales_returns::record_return(*item, 0.25, u"crash test"_s,
+                                                          pick_int(0, 1) == 1, cashier_);
+        if (outcome == sales_returns::Outcome::Recorded)
+            report(u"RETURNED"_s);
+    }
+
+    // Part of a line of one of the open orders comes in.
+    void receive()
+    {
+        const QString number = u"PO-CRASH-%1"_s.arg(pick_int(1, ORDERS));
+        int64_t po = 0;
+        std::vector<int64_t> items;
+        {
+            auto s = get_session();
+            po = dbmap::scalar<int64_t>(s, "SELECT id FROM purchase_orders WHERE po_number = ?",
+                                        number)
+                     .value_or(0);
+            for (const auto &item :
+                 dbmap::select<PurchaseOrderItem>(s, "WHERE po_id = ? ORDER BY id", po))
+                items.push_back(item.id);
+        }
+        if (items.empty())
+            return;
+        purchasing::receive(po, {{items[std::size_t(pick_int(0, int(items.size()) - 1))],
+                                  double(pick_int(1, 8)) * 0.5}});
+        report(u"RECEIVED "_s + number);
+    }
+
+    void return_to_supplier()
+    {
+        purchase_returns::record_return(1, pick_int(1, PRODUCTS), double(pick_int(1, 4)) * 0.5,
+                                        2.0, u"crash test"_s, cashier_);
+        report(u"RETURNED TO SUPPLIER"_s);
+    }
+
     std::mt19937 rng_;
     unsigned seed_;
+    qint64 clock_base_ = 0;
     int holds_ = 0;
     int64_t sales_ = 0;
     int64_t cashier_ = 1;
@@ -211,6 +319,17 @@ int main(int argc, char **argv)
         }
         if (mode == "run" && argc > 3)
             Worker(unsigned(std::stoul(argv[3]))).run();
+        if (mode == "writes" && argc > 4) {
+            const unsigned seed = unsigned(std::stoul(argv[3]));
+            // A million seconds of invoice numbers per worker.
+            Worker(seed, qint64(seed % 1000) * 1000000).writes(std::stoi(argv[4]));
+            return 0;
+        }
+        if (mode == "start") {
+            remove_backup_leftovers();
+            init_db();
+            return 0;
+        }
     } catch (const std::exception &e) {
         report(u"ERROR "_s + QString::fromUtf8(e.what()));
         return 1;

@@ -11,11 +11,14 @@ TableDdl table_ddl()
 {
     std::vector<std::string> lines;
     std::vector<std::string> constraints;
+    TableDdl ddl;
     for_each_column<Row>([&](const auto &c) {
         std::string line = std::string(c.name) + " " + c.type;
         if (c.flags & COL_NOT_NULL)
             line += " NOT NULL";
         lines.push_back(line);
+        ddl.columns.push_back({c.name, c.type, (c.flags & COL_NOT_NULL) != 0,
+                               c.references ? c.references : ""});
     });
     for_each_column<Row>([&](const auto &c) {
         if (c.flags & COL_PRIMARY_KEY)
@@ -32,7 +35,6 @@ TableDdl table_ddl()
     });
     lines.insert(lines.end(), constraints.begin(), constraints.end());
 
-    TableDdl ddl;
     ddl.name = TableInfo<Row>::name;
     ddl.create_table = "CREATE TABLE " + ddl.name + " (\n";
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -82,24 +84,67 @@ const std::vector<SecondaryIndex> &secondary_indexes()
     return list;
 }
 
+namespace
+{
+
+bool has_column(Session &s, const std::string &table, const std::string &column)
+{
+    return dbmap::scalar<int64_t>(s, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?", table,
+                                  column)
+        .has_value();
+}
+
+// A table kept from an older program gains the columns this one writes, when they may be null
+// (a NOT NULL column cannot be added to rows that exist; none has been added since).
+void add_missing_columns(Session &s, const TableDdl &table)
+{
+    for (const TableDdl::Column &c : table.columns) {
+        if (c.not_null || has_column(s, table.name, c.name))
+            continue;
+        std::string sql = "ALTER TABLE " + table.name + " ADD COLUMN " + c.name + " " + c.type;
+        if (!c.references.empty())
+            sql += " REFERENCES " + c.references + " (id)";
+        s.exec(sql);
+    }
+}
+
+} // namespace
+
+std::vector<SecondaryIndex> missing_secondary_indexes()
+{
+    auto s = get_read_session();
+    std::vector<SecondaryIndex> missing;
+    for (const SecondaryIndex &ix : secondary_indexes()) {
+        const bool exists = dbmap::scalar<int64_t>(
+                                s, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                ix.name())
+                                .has_value();
+        if (!exists && has_column(s, ix.table, ix.column))
+            missing.push_back(ix);
+    }
+    return missing;
+}
+
 void init_db()
 {
     auto s = get_session();
     for (const TableDdl &t : schema_ddl()) {
         const auto exists = dbmap::scalar<int64_t>(
             s, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", t.name);
-        if (exists)
+        if (exists) {
+            add_missing_columns(s, t);
             continue;
+        }
         s.exec(t.create_table);
         for (const std::string &ix : t.create_indexes)
             s.exec(ix);
     }
     // Only where the column exists: a table kept from elsewhere with other columns stays usable.
     for (const SecondaryIndex &ix : secondary_indexes()) {
-        const auto has_column = dbmap::scalar<int64_t>(
-            s, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?", ix.table, ix.column);
-        if (has_column)
+        if (has_column(s, ix.table, ix.column))
             s.exec(ix.create_sql());
     }
+    if (dbmap::scalar<int64_t>(s, "PRAGMA user_version").value_or(0) < SCHEMA_VERSION)
+        s.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
     s.commit();
 }

@@ -5,9 +5,16 @@
 
 // Every table and index that a fresh pos.db receives, in creation order.
 struct TableDdl {
+    struct Column {
+        std::string name;
+        std::string type;
+        bool not_null = false;
+        std::string references; // the table whose id it refers to, or empty
+    };
     std::string name;
     std::string create_table;
     std::vector<std::string> create_indexes;
+    std::vector<Column> columns;
 };
 std::vector<TableDdl> schema_ddl();
 
@@ -24,7 +31,16 @@ struct SecondaryIndex {
 };
 const std::vector<SecondaryIndex> &secondary_indexes();
 
+// The version of the file's layout this program writes, kept in PRAGMA user_version.
+inline constexpr int SCHEMA_VERSION = 1;
+
+// The secondary indexes the file lacks on tables that have their column.
+std::vector<SecondaryIndex> missing_secondary_indexes();
+
 // Creates each missing table (with its index) in pos.db, creating the file when needed.
-// Existing tables are left exactly as they are, apart from gaining any missing secondary index
-// (where the table has that column), so a file made by an earlier build gains them once.
+// Existing tables keep every column and row they have; a table from an older program gains the
+// nullable columns this program writes and it lacks (ALTER TABLE ... ADD COLUMN), nothing is
+// ever dropped or changed. Tables gain any missing secondary index (where the table has that
+// column), so a file made by an earlier build gains them once. The file is then marked with
+// SCHEMA_VERSION (never lowered).
 void init_db();

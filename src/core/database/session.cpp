@@ -27,11 +27,11 @@ bool transaction_active(SQLite::Database &db)
 
 int open_session_count() { return open_sessions(); }
 
-Session::Session() : depth_(open_sessions())
+Session::Session(SessionKind kind) : depth_(open_sessions())
 {
     if (depth_ > 0)
         savepoint_ = "session_" + std::to_string(depth_);
-    begin();
+    begin(kind == SessionKind::MayWrite);
     ++open_sessions();
 }
 
@@ -47,12 +47,25 @@ Session::~Session()
     }
 }
 
-void Session::begin()
+void Session::begin(bool immediate)
 {
-    if (savepoint_.empty())
-        db().exec("BEGIN");
-    else
+    // A savepoint joins the outer session's transaction and its lock.
+    if (!savepoint_.empty()) {
         db().exec("SAVEPOINT " + savepoint_);
+        return;
+    }
+    if (immediate) {
+        try {
+            db().exec("BEGIN IMMEDIATE");
+            return;
+        } catch (const SQLite::Exception &e) {
+            // A file that cannot be written at all (read-only media or mode) can still be
+            // read; its writes then fail one by one with the same reason.
+            if ((e.getErrorCode() & 0xff) != SQLITE_READONLY)
+                throw;
+        }
+    }
+    db().exec("BEGIN");
 }
 
 void Session::commit()
@@ -61,7 +74,7 @@ void Session::commit()
         db().exec("COMMIT");
     else
         db().exec("RELEASE " + savepoint_);
-    begin();
+    begin(false);
 }
 
 void Session::undo()
@@ -79,7 +92,7 @@ void Session::undo()
 void Session::rollback()
 {
     undo();
-    begin();
+    begin(false);
 }
 
 SQLite::Database &Session::db() { return db_connection(); }
@@ -90,4 +103,6 @@ int Session::exec(const std::string &sql) { return db().exec(sql); }
 
 int64_t Session::last_insert_id() { return db().getLastInsertRowid(); }
 
-Session get_session() { return Session(); }
+Session get_session() { return Session(SessionKind::MayWrite); }
+
+Session get_read_session() { return Session(SessionKind::ReadOnly); }

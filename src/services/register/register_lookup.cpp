@@ -27,13 +27,13 @@ std::optional<ProductWithTiers> with_tiers(Session &s, std::optional<Product> pr
 
 std::vector<Category> categories_by_name()
 {
-    auto s = get_session();
+    auto s = get_read_session();
     return dbmap::select<Category>(s, "ORDER BY name");
 }
 
 std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString &search_text)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     // The pattern is a bound value: a typed "%" or "_" keeps its wildcard meaning but the text
     // can never change the statement.
     auto st = s.prepare("SELECT id, coalesce(image_path, '') != '' FROM products "
@@ -120,7 +120,7 @@ bool contains_like(std::string_view text, std::string_view search)
 
 void ProductSearchIndex::load()
 {
-    auto s = get_session();
+    auto s = get_read_session();
     // The grid's own order, so filtering keeps it: name in the database's text order, then id.
     auto st = s.prepare("SELECT id, category_id, coalesce(image_path, '') != '', name "
                         "FROM products WHERE is_active = 1 ORDER BY name, id");
@@ -160,7 +160,7 @@ std::vector<GridProduct> grid_product_details(const std::vector<int64_t> &ids)
     std::vector<GridProduct> out;
     if (ids.empty())
         return out;
-    auto s = get_session();
+    auto s = get_read_session();
     // One statement per call with a bound value per id; the grid asks for a screenful at a time.
     QString marks;
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -201,13 +201,13 @@ std::vector<GridProduct> grid_product_details(const std::vector<int64_t> &ids)
 
 std::optional<ProductWithTiers> find_product_with_tiers(int64_t id)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     return with_tiers(s, dbmap::find<Product>(s, id));
 }
 
 std::optional<ProductWithTiers> find_product_by_code(const QString &code)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     auto rows = dbmap::select<Product>(s, "WHERE barcode = ?1 OR sku = ?1 LIMIT 1", code);
     if (rows.empty())
         return std::nullopt;
@@ -216,6 +216,6 @@ std::optional<ProductWithTiers> find_product_by_code(const QString &code)
 
 int64_t next_invoice_count()
 {
-    auto s = get_session();
+    auto s = get_read_session();
     return dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales").value_or(0) + 1;
 }

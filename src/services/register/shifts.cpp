@@ -79,7 +79,7 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
 {
     std::string sql = FIGURES_SQL;
     sql.replace(sql.find("%PICKED%"), 8, picked);
-    auto s = get_session();
+    auto s = get_read_session();
     auto st = s.prepare(sql);
     dbmap::bind_all(st, args...);
     std::vector<ShiftFigures> out;

@@ -42,7 +42,7 @@ QString text_at(const SQLite::Statement &st, int column)
 template <class Row, class Read>
 std::vector<Row> run(const std::string &sql, const Range &range, Read read, bool with_status)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     auto st = s.prepare(sql);
     dbmap::bind_all(st, range.start, range.end_exclusive);
     if (with_status)
@@ -110,7 +110,7 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order)
         double cost_price = 0;
         bool exists = false;
     };
-    auto s = get_session();
+    auto s = get_read_session();
     // Product ids are the catalogue's row ids: the totals sit in a table indexed by them, so a
     // year of lines costs no hashing. A line naming an id above the largest has no product.
     const int64_t max_id = dbmap::scalar<int64_t>(s, "SELECT MAX(id) FROM products").value_or(0);
@@ -205,7 +205,7 @@ Range range_of(const QDate &from, const QDate &to)
 void for_each_daily_sale(const Range &range,
                          const std::function<void(const DailySaleBytes &)> &visit)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     RawQuery q(s, "SELECT s.id, s.invoice_no, u.name, s.created_at, s.subtotal, s.tax_total, "
                   "s.discount_total, s.grand_total FROM sales s "
                   "LEFT JOIN users u ON u.id = s.cashier_id WHERE"
@@ -230,7 +230,7 @@ void for_each_daily_sale(const Range &range,
 
 int64_t count_sales_stamped(const Range &range)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     return dbmap::scalar<int64_t>(
                s, "SELECT COUNT(*) FROM sales WHERE created_at >= ?1 AND created_at < ?2",
                range.start, range.end_exclusive)
@@ -284,7 +284,7 @@ ProfitLoss profit_loss(const Range &range)
 {
     ProfitLoss out;
     out.products = product_sales(range, ProductOrder::BY_REVENUE);
-    auto s = get_session();
+    auto s = get_read_session();
     out.net_revenue = dbmap::scalar<double>(s,
                                             "SELECT COALESCE(SUM(COALESCE(s.grand_total, 0) - "
                                             "COALESCE(s.tax_total, 0)), 0) FROM sales s WHERE" +
@@ -296,7 +296,7 @@ ProfitLoss profit_loss(const Range &range)
 
 std::vector<StockValue> inventory_valuation()
 {
-    auto s = get_session();
+    auto s = get_read_session();
     auto st = s.prepare("SELECT sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) "
                         "FROM products WHERE is_active ORDER BY name, id");
     std::vector<StockValue> rows;
@@ -383,7 +383,7 @@ std::vector<PurchaseReturnRow> purchase_returns(const Range &range)
 
 std::optional<InvoiceDetail> invoice_detail(int64_t sale_id)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     auto head = s.prepare("SELECT s.invoice_no, s.created_at, u.name, s.customer_name, s.notes, "
                           "s.subtotal, s.discount_total, s.tax_total, s.grand_total "
                           "FROM sales s LEFT JOIN users u ON u.id = s.cashier_id WHERE s.id = ?");
@@ -417,7 +417,7 @@ std::optional<InvoiceDetail> invoice_detail(int64_t sale_id)
 
 std::optional<PurchaseOrderDetail> purchase_order_detail(int64_t po_id)
 {
-    auto s = get_session();
+    auto s = get_read_session();
     auto head = s.prepare("SELECT po.po_number, sup.name, u.name, po.notes, po.status, "
                           "po.order_date FROM purchase_orders po "
                           "LEFT JOIN suppliers sup ON sup.id = po.supplier_id "
