@@ -4,6 +4,7 @@
 #include "core/permissions.h"
 #include "services/admin/backup_service.h"
 #include "services/admin/users.h"
+#include "ui/shell/database_preparation.h"
 #include "ui/shell/login_loop.h"
 
 #include <QApplication>
@@ -21,11 +22,15 @@ int main(int argc, char *argv[])
     if (!second_copy && !lock.held())
         failure = lock.error();
 
+    // The application object exists from here on, so a refusal can be shown in a box, and a
+    // long first preparation of the database in a window.
+    QApplication app(argc, argv);
     bool created = false;
     if (!second_copy && !failure) {
         try {
             // What a backup or restore killed part-way left: copies of the data, half archives.
             remove_backup_leftovers();
+            prepare_database();
             init_db();
             seed_permissions();
             created = ensure_first_admin();
@@ -33,9 +38,6 @@ int main(int argc, char *argv[])
             failure = QString::fromUtf8(e.what());
         }
     }
-
-    // The application object exists from here on, so a refusal can be shown in a box.
-    QApplication app(argc, argv);
     if (second_copy)
         return report_already_running(get_app_dir());
     if (failure)
