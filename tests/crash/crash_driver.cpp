@@ -1,14 +1,21 @@
-// Crash test: starts the worker, kills it with SIGKILL at a random moment, checks the database
-// file as the next start would find it, and does that again, KILLS times. It prints the kills,
+// Crash test: starts the worker, kills it with SIGKILL at a random moment, starts the program's
+// start-up steps, checks the database file and the folder as the next start leaves them, and
+// does that again, KILLS times. It prints the kills,
 // the sales and every violation, and fails on any violation.
 //
 // After every kill: the file passes PRAGMA integrity_check; every sale has its lines, its
 // payments and one stock movement per line, and no line, payment or sale movement is without
-// its sale; every held sale has its lines; every product's stock equals its ledger; invoice
-// numbers are unique; every write the worker reported as done is there.
+// its sale; every held sale has its lines; every product's stock equals its ledger; every
+// order's received quantities equal its receipts in the ledger; every restocked return and
+// every return to a supplier has its stock movement; invoice numbers are unique; every write
+// the worker reported as done is there; and after the next start no snapshot, half archive or
+// note of a killed backup is left anywhere in the folder.
+//
+// "crash_test concurrent" instead runs two workers side by side to the end: no write may fail.
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -251,6 +258,20 @@ int main(int argc, char **argv)
         p.waitForFinished(10000);
         ++kills;
         take_reports(kill, p.readAllStandardOutput(), reported, writes);
+        // The next start: it removes what a killed backup left; no copy of the data may stay
+        // behind, in the application folder or beside the backups.
+        QProcess start;
+        start.start(worker, {folder.path(), u"start"_s});
+        if (!start.waitForFinished(60000) || start.exitCode() != 0)
+            violation(kill, "the next start failed: " + start.readAllStandardError().toStdString());
+        QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString name = files.fileName();
+            if (name.startsWith(u"_backup_snapshot_"_s) || name.endsWith(u".part"_s) ||
+                name.endsWith(u".tmp.db"_s) || name.startsWith(u"_backup_in_progress_"_s))
+                violation(kill, "left behind after the next start: " + path.toStdString());
+        }
         sales = check(kill, db_path, reported);
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);

@@ -147,6 +147,7 @@ private:
             {10, [this] { give_back(); }},
             {8, [this] { receive(); }},
             {8, [this] { return_to_supplier(); }},
+            {backups_ ? 6 : 0, [this] { back_up(); }},
         };
         int total = 0;
         for (const auto &w : writers)
@@ -286,6 +287,15 @@ private:
         report(u"RECEIVED "_s + number);
     }
 
+    // A whole backup into the folder's backups/ (as onto a USB stick).
+    void back_up()
+    {
+        const QString folder = QDir(get_app_dir()).filePath(u"backups"_s);
+        QDir().mkpath(folder);
+        create_backup(QDir(folder).filePath(u"b%1.zip"_s.arg(pick_int(1, 3))));
+        report(u"BACKED UP"_s);
+    }
+
     void return_to_supplier()
     {
         purchase_returns::record_return(1, pick_int(1, PRODUCTS), double(pick_int(1, 4)) * 0.5,
@@ -296,6 +306,9 @@ private:
     std::mt19937 rng_;
     unsigned seed_;
     qint64 clock_base_ = 0;
+
+public:
+    bool backups_ = false; // killed runs also write backups
     int holds_ = 0;
     int64_t sales_ = 0;
     int64_t cashier_ = 1;
@@ -317,8 +330,11 @@ int main(int argc, char **argv)
             setup();
             return 0;
         }
-        if (mode == "run" && argc > 3)
-            Worker(unsigned(std::stoul(argv[3]))).run();
+        if (mode == "run" && argc > 3) {
+            Worker worker(unsigned(std::stoul(argv[3])));
+            worker.backups_ = true;
+            worker.run();
+        }
         if (mode == "writes" && argc > 4) {
             const unsigned seed = unsigned(std::stoul(argv[3]));
             // A million seconds of invoice numbers per worker.
