@@ -333,7 +333,7 @@ void replace_live_pictures(const QString &extracted_root, const BackupProgressFn
     const QString extracted = QDir(extracted_root).filePath(BACKUP_IMAGES_ARCNAME);
     if (!QFileInfo(extracted).isDir())
         return; // a backup without pictures keeps the ones present
-    report(progress, {Stage::ReplacingPictures, 0, 1, 0, 0});
+    report(progress, {Stage::ReplacingPictures, 0, 2, 0, 0});
     const QString live = app_path(BACKUP_IMAGES_ARCNAME);
     const QString aside = app_path(OLD_PICTURES);
     if (QFileInfo::exists(aside) && !QDir(aside).removeRecursively())
@@ -341,13 +341,21 @@ void replace_live_pictures(const QString &extracted_root, const BackupProgressFn
     const bool had_live = QFileInfo::exists(live);
     if (had_live && !QDir().rename(live, aside))
         fail(u"Could not move %1 aside"_s.arg(live));
-    if (!QDir().rename(extracted, live)) {
-        if (had_live)
+    // From here until the restored pictures are in, any failure puts the old ones back.
+    try {
+        report(progress, {Stage::ReplacingPictures, 1, 2, 0, 0});
+        if (!QDir().rename(extracted, live))
+            fail(u"Could not move the restored pictures to %1"_s.arg(live));
+    } catch (...) {
+        if (had_live) {
+            if (QFileInfo::exists(live))
+                QDir(live).removeRecursively();
             QDir().rename(aside, live);
-        fail(u"Could not move the restored pictures to %1"_s.arg(live));
+        }
+        throw;
     }
     QDir(aside).removeRecursively();
-    report(progress, {Stage::ReplacingPictures, 1, 1, 0, 0});
+    report(progress, {Stage::ReplacingPictures, 2, 2, 0, 0});
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "services/files/xlsx_library.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <system_error>
 #include <memory>
 #include <stdexcept>
 
@@ -50,7 +53,32 @@ QString report_html(const QString &title, const QString &summary, const TableDat
     return html;
 }
 
-void write_pdf(const QString &path, const QString &title, const QString &summary,
+namespace
+{
+
+// Writes the file through `write` as "{path}.part" and moves it over `path` only once it is
+// whole: a failure or a cancelled export leaves a file already at `path` as it was, and no
+// part of the new one behind.
+void write_whole(const QString &path, const std::function<void(const QString &)> &write)
+{
+    const QString part = path + u".part"_s;
+    QFile::remove(part);
+    try {
+        write(part);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), error);
+    if (error) {
+        QFile::remove(part);
+        throw std::runtime_error("the file could not be written: " + error.message());
+    }
+}
+
+void print_pdf(const QString &path, const QString &title, const QString &summary,
                const TableData &table, const Progress &progress)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -103,6 +131,14 @@ void write_pdf(const QString &path, const QString &title, const QString &summary
         throw std::runtime_error("the PDF file could not be written");
 }
 
+} // namespace
+
+void write_pdf(const QString &path, const QString &title, const QString &summary,
+               const TableData &table, const Progress &progress)
+{
+    write_whole(path, [&](const QString &part) { print_pdf(part, title, summary, table, progress); });
+}
+
 std::vector<int> xlsx_column_widths(const TableData &table)
 {
     std::vector<qsizetype> longest(static_cast<std::size_t>(table.headers.size()), 0);
@@ -143,8 +179,11 @@ void check(lxw_error err)
 
 } // namespace
 
-void write_xlsx(const QString &path, const QString &title, const QString &summary,
-                const TableData &table, const Progress &progress)
+namespace
+{
+
+void write_workbook(const QString &path, const QString &title, const QString &summary,
+                    const TableData &table, const Progress &progress)
 {
     const QByteArray file = QFile::encodeName(path);
     const XlsxLibrary &lib = xlsx_library();
@@ -191,6 +230,15 @@ void write_xlsx(const QString &path, const QString &title, const QString &summar
     check(xlsx_library().workbook_close(wb.release()));
     if (progress)
         progress(total, total);
+}
+
+} // namespace
+
+void write_xlsx(const QString &path, const QString &title, const QString &summary,
+                const TableData &table, const Progress &progress)
+{
+    write_whole(path,
+                [&](const QString &part) { write_workbook(part, title, summary, table, progress); });
 }
 
 } // namespace report_export

@@ -427,23 +427,33 @@ TEST_F(BackupServiceTest, FailureWhileReplacingTheDatabaseLeavesTheOldDataWhole)
     EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"o.png"_s}));
 }
 
+// A failure while the pictures are replaced names the safety backup; one after the old pictures
+// were set aside puts them back, so the live folder is never left empty.
 TEST_F(BackupServiceTest, FailureWhileReplacingPicturesNamesTheSafetyBackup)
 {
     fill_shop(u"NEW"_s);
     write_picture(u"n.png"_s, "new picture");
     const QString zip = out(u"b.zip"_s);
     create_backup(zip);
+    QDir(app_path(u"product_images"_s)).removeRecursively();
+    write_picture(u"o.png"_s, "old picture");
     close_db_connection();
-    const auto fail = [](const BackupProgress &p) {
-        if (p.stage == BackupProgress::Stage::ReplacingPictures)
-            throw std::runtime_error("permission denied");
-    };
-    try {
-        restore_backup(zip, fail);
-        ADD_FAILURE() << "the restore went through";
-    } catch (const RestoreIncompleteError &e) {
-        EXPECT_TRUE(e.database_replaced);
-        EXPECT_TRUE(QFileInfo::exists(e.safety_backup_path));
+    for (const int at : {0, 1}) {
+        SCOPED_TRACE(at);
+        const auto fail = [at](const BackupProgress &p) {
+            if (p.stage == BackupProgress::Stage::ReplacingPictures && p.done == at)
+                throw std::runtime_error("permission denied");
+        };
+        try {
+            restore_backup(zip, fail);
+            ADD_FAILURE() << "the restore went through";
+        } catch (const RestoreIncompleteError &e) {
+            EXPECT_TRUE(e.database_replaced);
+            EXPECT_TRUE(QFileInfo::exists(e.safety_backup_path));
+        }
+        EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"o.png"_s}));
+        EXPECT_FALSE(QFileInfo::exists(app_path(u"_restore_old_images"_s)));
+        close_db_connection();
     }
 }
 

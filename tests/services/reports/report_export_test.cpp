@@ -6,6 +6,8 @@
 
 #include "services/reports/report_export.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -97,6 +99,54 @@ TEST(ReportPdf, LongTablesArePrintedInChunksWithEveryRowAndProgress)
         EXPECT_TRUE(text.contains(u"r%1c5"_s.arg(r))) << r;
     EXPECT_EQ(text.count(u"Summary"_s), 1);
     EXPECT_TRUE(landscape(path));
+}
+
+// An export stopped at its very last step (the last chunk of a long PDF, the last rows of a
+// workbook) throws and leaves no file: neither a new one, nor a part, nor a change to a file
+// that was there before.
+TEST(ReportExport, AnExportCancelledAtTheEndLeavesNoFile)
+{
+    // PDF: three chunks (1000, 2000, 2017 rows); XLSX: progress every 5,000 rows.
+    const TableData for_pdf = table_of(3, int(report_export::PDF_ROWS_PER_DOCUMENT) * 2 + 17);
+    const TableData for_xlsx = table_of(3, 10000);
+    int calls = 0;
+    const auto stop_at_the_end = [&](qsizetype done, qsizetype total) {
+        ++calls;
+        return done < total;
+    };
+    struct Case {
+        const char *what;
+        QString name;
+        std::function<void(const QString &, const report_export::Progress &)> write;
+    };
+    const Case cases[] = {
+        {"pdf", u"r.pdf"_s,
+         [&](const QString &path, const report_export::Progress &p) {
+             report_export::write_pdf(path, u"T"_s, {}, for_pdf, p);
+         }},
+        {"xlsx", u"r.xlsx"_s,
+         [&](const QString &path, const report_export::Progress &p) {
+             report_export::write_xlsx(path, u"T"_s, {}, for_xlsx, p);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(c.name);
+        calls = 0;
+        EXPECT_THROW(c.write(path, stop_at_the_end), std::runtime_error);
+        EXPECT_GE(calls, 2) << "stopped at the last step, not the first";
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+        earlier.close();
+        EXPECT_THROW(c.write(path, stop_at_the_end), std::runtime_error);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.name});
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), QByteArray("an earlier export"));
+    }
 }
 
 TEST(ReportPdf, AnUnwritablePathFails)
