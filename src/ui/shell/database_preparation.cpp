@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
@@ -80,6 +82,9 @@ void prepare_database(int show_after_ms, const std::function<void(const QString 
         if (worker->isFinished())
             return;
         refresh();
+        window.adjustSize();
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            window.move(screen->availableGeometry().center() - window.rect().center());
         window.show();
         shown.clear(); // tell the observer what the window shows now
         refresh();
