@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -208,6 +209,67 @@ int concurrent(const QString &worker, const QString &folder, const QString &db_p
     return violations.empty() ? 0 : 1;
 }
 
+// Restores of two backups in turn, killed at random moments: after the next start the shop
+// holds the one backup or the other, whole, and nothing of the restore is left in the folder.
+int restores(const QString &worker, const QString &folder, const QString &db_path)
+{
+    constexpr int RESTORE_KILLS = 40;
+    QProcess make;
+    make.start(worker, {folder, u"two-backups"_s});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0) {
+        std::printf("restore crash test: backups failed: %s\n",
+                    make.readAllStandardError().constData());
+        return 1;
+    }
+    std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<int> run_ms(20, 400);
+    int kills = 0;
+    int restored = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int kill = 1; kill <= RESTORE_KILLS; ++kill) {
+        QProcess p;
+        p.start(worker, {folder, u"restores"_s});
+        if (!p.waitForStarted(10000)) {
+            violation(kill, "the worker did not start");
+            break;
+        }
+        if (p.waitForFinished(run_ms(rng))) {
+            violation(kill, "the worker ended by itself: " +
+                                p.readAllStandardError().toStdString() +
+                                p.readAllStandardOutput().toStdString());
+            continue;
+        }
+        p.kill();
+        p.waitForFinished(10000);
+        ++kills;
+        restored += int(p.readAllStandardOutput().count("RESTORED"));
+        QProcess start;
+        start.start(worker, {folder, u"start"_s});
+        if (!start.waitForFinished(60000) || start.exitCode() != 0)
+            violation(kill, "the next start failed: " + start.readAllStandardError().toStdString());
+        try {
+            SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READWRITE);
+            if (db.execAndGet("PRAGMA integrity_check").getString() != "ok")
+                violation(kill, "integrity_check failed");
+            const int64_t a = count(db, "SELECT COUNT(*) FROM sales WHERE invoice_no = 'INV-A'");
+            const int64_t b = count(db, "SELECT COUNT(*) FROM sales WHERE invoice_no = 'INV-B'");
+            if (a != 1 || b > 1)
+                violation(kill, "the data is neither backup A nor backup B");
+        } catch (const std::exception &e) {
+            violation(kill, std::string("the file cannot be read: ") + e.what());
+        }
+        for (const QString &name : {u"_restore_tmp"_s, u"_restore_old_images"_s})
+            if (QFileInfo::exists(QDir(folder).filePath(name)))
+                violation(kill, "left behind after the next start: " + name.toStdString());
+        if (!QDir(folder).entryList({u"_backup_snapshot_*"_s, u"*.part"_s}, QDir::Files).isEmpty())
+            violation(kill, "a snapshot or half archive was left behind");
+    }
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+    std::printf("restore crash test: kills %d, restores finished %d, violations %zu, %.1f s\n",
+                kills, restored, violations.size(), seconds.count());
+    return violations.empty() && kills == RESTORE_KILLS ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -229,6 +291,8 @@ int main(int argc, char **argv)
     }
     if (argc > 1 && std::string(argv[1]) == "concurrent")
         return concurrent(worker, folder.path(), db_path);
+    if (argc > 1 && std::string(argv[1]) == "restores")
+        return restores(worker, folder.path(), db_path);
 
     const unsigned seed = std::random_device{}();
     std::printf("crash test: seed %u, %d kills\n", seed, KILLS);

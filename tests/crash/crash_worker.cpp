@@ -9,8 +9,12 @@
 //                                              a write that fails is reported as "ERROR ..."
 //   crash_worker {folder} start                what the program does at start-up: removes what
 //                                              a killed backup left, opens the database
+//   crash_worker {folder} two-backups          writes backups/A.zip (sale INV-A), then
+//                                              backups/B.zip (sales INV-A and INV-B)
+//   crash_worker {folder} restores             restores A and B in turn until killed
 
 #include "core/app_paths.h"
+#include "core/database/connection.h"
 #include "core/database/session.h"
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
@@ -340,6 +344,32 @@ int main(int argc, char **argv)
             // A million seconds of invoice numbers per worker.
             Worker(seed, qint64(seed % 1000) * 1000000).writes(std::stoi(argv[4]));
             return 0;
+        }
+        if (mode == "two-backups") {
+            const QString folder = QDir(get_app_dir()).filePath(u"backups"_s);
+            QDir().mkpath(folder);
+            for (const QString &name : {u"A"_s, u"B"_s}) {
+                {
+                    auto s = get_session();
+                    Sale sale;
+                    sale.invoice_no = u"INV-"_s + name;
+                    sale.grand_total = 1.0;
+                    dbmap::insert(s, sale);
+                    s.commit();
+                }
+                create_backup(QDir(folder).filePath(name + u".zip"_s));
+            }
+            return 0;
+        }
+        if (mode == "restores") {
+            const QString folder = QDir(get_app_dir()).filePath(u"backups"_s);
+            for (;;) {
+                for (const QString &name : {u"A"_s, u"B"_s}) {
+                    close_db_connection();
+                    restore_backup(QDir(folder).filePath(name + u".zip"_s));
+                    report(u"RESTORED "_s + name);
+                }
+            }
         }
         if (mode == "start") {
             remove_backup_leftovers();
