@@ -441,7 +441,8 @@ void SaleWindow::_finish_and_reset()
 
 void SaleWindow::_note_sale_recorded()
 {
+    // The search index holds names, categories and pictures, none of which a sale changes: it
+    // is not read again (the tiles in view show the lowered stock when the grid refills).
     ++next_invoice_;
-    reload_products();
     refresh_totals_only();
 }

@@ -85,8 +85,7 @@ public:
     CustomerChoice _current_customer() const;
     // Back to the start state for the next customer; the pay-by method stays.
     void _finish_and_reset();
-    // A sale was recorded: "Next Invoice #" goes up by one and the search reads the products
-    // again (their stock changed).
+    // A sale was recorded: "Next Invoice #" goes up by one.
     void _note_sale_recorded();
     // What "Next Invoice #" shows: read once when the screen opens, then raised per sale.
     int64_t next_invoice() const { return next_invoice_; }
