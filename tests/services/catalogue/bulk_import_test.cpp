@@ -2,6 +2,7 @@
 // database, and the templates read back by openpyxl with their styles.
 
 #include "support/app_fixture.h"
+#include "support/backup_tools.h"
 #include "support/pdf_tools.h"
 #include "support/sale_test_data.h"
 #include "support/xlsx_probe.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace bulk_import;
@@ -93,6 +95,18 @@ protected:
         return {};
     }
 };
+
+// A row of inline-string cells from column A on, as <sheetData> holds it.
+QByteArray text_row(int row, const QStringList &texts)
+{
+    QByteArray out = "<row r=\"" + QByteArray::number(row) + "\">";
+    for (const QString &t : texts)
+        out += "<c t=\"inlineStr\"><is><t>" + t.toUtf8() + "</t></is></c>";
+    return out + "</row>";
+}
+
+// Rows that no reading gets past: a cell that is not valid XML.
+const QByteArray BROKEN_ROW = "<row><c><v>1</c></row>";
 
 const QString BulkImportTest::PRODUCT_HEADER_ROW =
     u"['SKU', 'Barcode', 'Name', 'Category', 'Supplier', 'Unit', 'Cost Price', 'Sale Price', "
@@ -347,6 +361,98 @@ TEST_F(BulkImportTest, HeadersMatchIgnoringCaseAndBlanksOnly)
                   import_suppliers_from_excel(workbook({u"['Supplier', 'Phone']"_s}));
               }),
               u"Missing required column: Name"_s);
+}
+
+// A sheet whose first row lacks a required header is refused as soon as that row is read: the
+// broken row after it, which a reading that went on would report, is never reached.
+TEST_F(BulkImportTest, AWrongHeaderRowIsRefusedBeforeTheRestIsRead)
+{
+    struct Case {
+        const char *what;
+        QStringList headers;
+        std::function<void(const QString &)> import;
+        QString error; // empty: the import reads on and meets the broken row
+    };
+    const auto products = [](const QString &f) { import_products_from_excel(f); };
+    const auto suppliers = [](const QString &f) { import_suppliers_from_excel(f); };
+    const Case cases[] = {
+        {"products", {u"Item"_s, u"Price"_s}, products,
+         u"Missing required column(s): sku, name, cost price, sale price"_s},
+        {"suppliers", {u"Supplier"_s, u"Phone"_s}, suppliers,
+         u"Missing required column: Name"_s},
+        {"products with the right headers", {u"SKU"_s, u"Name"_s, u"Cost Price"_s, u"Sale Price"_s},
+         products, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir() + u"/wrong.xlsx"_s;
+        write_zip(file, hand_made_workbook(text_row(1, c.headers) +
+                                           text_row(2, {u"A-1"_s, u"Tea"_s, u"1"_s, u"2"_s}) +
+                                           BROKEN_ROW));
+        const QString before = snapshot();
+        if (c.error.isEmpty()) {
+            EXPECT_THROW(c.import(file), xlsx::XlsxError);
+        } else {
+            EXPECT_EQ(import_error([&] { c.import(file); }), c.error);
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// Data rows are counted to the sheet's last used row, empty rows and unread columns included;
+// one more than the limit is refused before anything is written, as soon as it is read.
+TEST_F(BulkImportTest, MoreDataRowsThanTheLimitAreRefused)
+{
+    const auto product_rows = [](int first, int last) {
+        QByteArray rows;
+        for (int r = first; r <= last; ++r)
+            rows += text_row(r, {u"L-%1"_s.arg(r), u"Item"_s, u"1"_s, u"2"_s});
+        return rows;
+    };
+    const QByteArray header = text_row(1, {u"SKU"_s, u"Name"_s, u"Cost Price"_s, u"Sale Price"_s});
+    const auto refused = [](int limit) {
+        return u"The sheet has more than %1 data rows, more than one import takes. Split it into "
+               u"files of at most %1 rows and import them one after another."_s.arg(limit);
+    };
+    struct Case {
+        const char *what;
+        QByteArray sheet_data;
+        QString error; // empty: imported
+    };
+    const Case cases[] = {
+        {"as many rows as the limit", header + product_rows(2, 4), {}},
+        {"one row more", header + product_rows(2, 5), refused(3)},
+        {"a gap up to one row more", header + product_rows(2, 2) + product_rows(5, 5), refused(3)},
+        {"an unread column on one row more",
+         header + product_rows(2, 4) + "<row r=\"5\"><c r=\"F5\"><v>1</v></c></row>",
+         refused(3)},
+        {"one row more, then rows no reading gets past",
+         header + product_rows(2, 5) + BROKEN_ROW, refused(3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir() + u"/rows.xlsx"_s;
+        write_zip(file, hand_made_workbook(c.sheet_data));
+        const QString before = snapshot();
+        ImportResult result;
+        EXPECT_EQ(import_error([&] { result = import_products_with_limit(file, 3); }), c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(result.created, 3);
+        } else {
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+
+    QByteArray suppliers = text_row(1, {u"Name"_s});
+    for (int r = 2; r <= 1002; ++r)
+        suppliers += text_row(r, {u"Supplier %1"_s.arg(r)});
+    const QString file = dir() + u"/suppliers.xlsx"_s;
+    write_zip(file, hand_made_workbook(suppliers));
+    EXPECT_EQ(import_error([&] { import_suppliers_with_limit(file, 1000); }),
+              u"The sheet has more than 1,000 data rows, more than one import takes. Split it "
+              u"into files of at most 1,000 rows and import them one after another."_s);
+    EXPECT_EQ(count("suppliers"), 0);
+    EXPECT_EQ(import_suppliers_with_limit(file, 1001).created, 1001);
 }
 
 // Columns in any order, the rightmost of two equal headers, absent optional columns.
