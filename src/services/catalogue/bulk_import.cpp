@@ -109,8 +109,10 @@ struct SaveFailure {
 };
 
 template <class Write>
-void import_row(int row, ImportResult &result, std::vector<NameMap *> maps, Write &&write)
+void import_row(const ImportRows &sheet, const RowValues &values, ImportResult &result,
+                std::vector<NameMap *> maps, Write &&write)
 {
+    const int row = values.row;
     auto forget = [&] {
         for (NameMap *m : maps)
             m->forget_row();
@@ -122,6 +124,7 @@ void import_row(int row, ImportResult &result, std::vector<NameMap *> maps, Writ
         for (NameMap *m : maps)
             m->keep_row();
         ++(created ? result.created : result.updated);
+        result.errors << sheet.number_notes(values);
     } catch (const SQLite::Exception &e) {
         forget();
         if (is_constraint(e) || !transaction_active(row_session))
@@ -258,7 +261,7 @@ ImportResult import_products_with_limit(const QString &path, int max_rows,
                 result.errors << u"Row %1: missing Name, skipped."_s.arg(r.row);
                 return;
             }
-            import_row(r.row, result, {&categories, &suppliers, &units}, [&] {
+            import_row(sheet, r, result, {&categories, &suppliers, &units}, [&] {
                 const OptInt category = categories.resolve(sheet.text(r, CATEGORY), new_category);
                 const OptInt supplier = suppliers.resolve(sheet.text(r, SUPPLIER), new_supplier);
                 const OptInt unit = units.resolve(sheet.text(r, UNIT), new_unit);
@@ -310,7 +313,7 @@ ImportResult import_suppliers_with_limit(const QString &path, int max_rows,
             const QString name = sheet.text(r, S_NAME);
             if (name.isEmpty())
                 return;
-            import_row(r.row, result, {&suppliers}, [&] {
+            import_row(sheet, r, result, {&suppliers}, [&] {
                 const auto bind = [&](SQLite::Statement &st) {
                     st.reset();
                     dbmap::bind_all(st, name, sheet.optional_text(r, CONTACT),

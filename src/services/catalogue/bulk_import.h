@@ -28,7 +28,9 @@ struct ImportError : std::runtime_error {
 struct ImportResult {
     int created = 0;
     int updated = 0;
-    QStringList errors; // "Row {row}: ..." in sheet order
+    // "Row {row}: ..." in sheet order: rows skipped or refused, and numbers that could not be
+    // read and were imported as 0.
+    QStringList errors;
 };
 
 // The most data rows one import takes: far more than any shop's catalogue, and few enough that

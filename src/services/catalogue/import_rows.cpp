@@ -19,6 +19,8 @@ using xlsx::Cell;
 
 constexpr quint16 bit(int field) { return quint16(1u << field); }
 
+qint64 key(int row, int field) { return qint64(row) * 64 + field; }
+
 QString grouped(int n)
 {
     QLocale c = QLocale::c();
@@ -63,7 +65,7 @@ std::optional<double> number_of(const Cell &c)
 
 ImportRows::ImportRows(const Layout &layout, int max_rows, Check check)
     : layout_(layout), max_rows_(max_rows), check_(std::move(check)),
-      columns_(layout.headers.size(), 0)
+      columns_(layout.headers.size(), 0), names_(layout.headers.size())
 {
 }
 
@@ -109,6 +111,16 @@ OptText ImportRows::optional_text(const RowValues &v, int field) const
     return t.isEmpty() ? OptText() : OptText(t);
 }
 
+QStringList ImportRows::number_notes(const RowValues &v) const
+{
+    QStringList notes;
+    for (int f = 0; v.unreadable && f < int(layout_.rules.size()); ++f)
+        if (v.unreadable & bit(f))
+            notes << u"Row %1: '%2' in %3 is not a number; imported as 0."_s.arg(
+                QString::number(v.row), unreadable_.value(key(v.row, f)), names_[f]);
+    return notes;
+}
+
 int ImportRows::field_of(int column) const
 {
     for (std::size_t f = 0; f < columns_.size(); ++f)
@@ -126,8 +138,10 @@ void ImportRows::read_header(const xlsx::Row *row)
     for (const auto &[column, cell] : row ? row->cells : none) {
         const QString name = cell.as_text().trimmed();
         const qsizetype f = layout_.headers.indexOf(name.toLower());
-        if (f >= 0 && column > columns_[f])
+        if (f >= 0 && column > columns_[f]) {
             columns_[f] = column;
+            names_[f] = name;
+        }
     }
     check_(*this);
 }
@@ -141,7 +155,11 @@ void ImportRows::read_cell(RowValues &v, int f, const Cell &cell)
         v.texts[slot] = cell.as_text().trimmed();
         break;
     case Rule::Number: {
-        v.numbers[slot] = number_of(cell).value_or(0.0);
+        const std::optional<double> n = number_of(cell);
+        v.numbers[slot] = n.value_or(0.0);
+        v.unreadable = n ? v.unreadable & ~bit(f) : v.unreadable | bit(f);
+        if (!n)
+            unreadable_.insert(key(v.row, f), cell.text.trimmed());
         break;
     }
     case Rule::YesNo:
@@ -175,6 +193,7 @@ void ImportRows::sort_rows()
                 into.numbers[slot] = v.numbers[slot];
             else
                 into.yes = v.yes;
+            into.unreadable = (into.unreadable & ~bit(f)) | (v.unreadable & bit(f));
         }
         into.present |= v.present;
     }

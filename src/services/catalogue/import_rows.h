@@ -9,6 +9,7 @@
 #include "core/database/rows.h"
 #include "services/files/xlsx_reader.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -36,14 +37,15 @@ struct Layout {
 // products import, the larger of the two: six texts, five numbers, one yes/no.
 struct RowValues {
     int row = 0;
-    quint16 present = 0; // fields whose cell holds a value
+    quint16 present = 0;    // fields whose cell holds a value
+    quint16 unreadable = 0; // number fields whose text is not a number (read as 0)
     std::array<QString, 6> texts;
     std::array<double, 5> numbers{};
     bool yes = true; // the yes/no field
 };
 
 // The number rule for one cell: its value, or nothing for text that is not a number (which the
-// import reads as 0). Blank text counts as empty.
+// import reads as 0 and reports). Blank text counts as empty.
 std::optional<double> number_of(const xlsx::Cell &c);
 
 class ImportRows final : public xlsx::RowVisitor {
@@ -70,6 +72,10 @@ public:
     OptText optional_text(const RowValues &v, int field) const;
     double number(const RowValues &v, int field) const { return v.numbers[layout_.slots[field]]; }
 
+    // "Row {n}: '{text}' in {column} is not a number; imported as 0." for each number of the
+    // row that could not be read, {column} being the header as the sheet writes it.
+    QStringList number_notes(const RowValues &v) const;
+
 private:
     int field_of(int column) const;
     void read_header(const xlsx::Row *row);
@@ -81,9 +87,11 @@ private:
     Check check_;
     bool header_read_ = false;
     std::vector<int> columns_; // per field: its column, 0 when the header is absent
+    QStringList names_;        // per field: its header as the sheet writes it
     int last_row_ = 1;
     bool in_order_ = true;
     std::deque<RowValues> rows_;
+    QHash<qint64, QString> unreadable_; // (row, field) to the text that is not a number
 };
 
 } // namespace bulk_import
