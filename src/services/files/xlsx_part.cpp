@@ -170,6 +170,17 @@ QString Xml::attribute(QStringView name) const
     return {};
 }
 
+void Xml::attributes(std::initializer_list<std::pair<QStringView, QString *>> wanted) const
+{
+    for (const QXmlStreamAttribute &a : reader_.attributes()) {
+        if (!a.namespaceUri().isEmpty())
+            continue;
+        for (const auto &[name, value] : wanted)
+            if (a.name() == name)
+                *value = a.value().toString();
+    }
+}
+
 QString Xml::qualified_attribute(QStringView local_name) const
 {
     for (const QXmlStreamAttribute &a : reader_.attributes())

@@ -14,7 +14,9 @@
 #include <QStringView>
 #include <QXmlStreamReader>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class QIODevice;
 class QuaZip;
@@ -70,6 +72,9 @@ public:
     bool is_start_element() const;
 
     QString attribute(QStringView name) const;
+    // Several attributes at once (a cell's reference and type, read millions of times): each
+    // name's value into its string, which is left as it is when the attribute is absent.
+    void attributes(std::initializer_list<std::pair<QStringView, QString *>> wanted) const;
     // A namespaced attribute by local name ("r:id"), whichever relationships namespace it uses.
     QString qualified_attribute(QStringView local_name) const;
 

@@ -160,7 +160,8 @@ Cell number_cell(const QString &v)
 {
     Cell c;
     bool ok = false;
-    const double x = v.trimmed().toDouble(&ok);
+    const QString trimmed = v.trimmed();
+    const double x = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(x)) {
         // Not a number after all: keep what the file says, as text.
         c.type = Cell::Type::Text;
@@ -169,7 +170,7 @@ Cell number_cell(const QString &v)
     }
     c.type = Cell::Type::Number;
     c.number = x;
-    if (auto digits = integer_digits(v.trimmed()))
+    if (auto digits = integer_digits(trimmed))
         c.text = *digits;
     return c;
 }
@@ -259,7 +260,9 @@ void visit_sheet(QuaZip &zip, const QString &part, const std::vector<QString> &s
             if (!hand_over())
                 return;
         } else if (in_data && xml.is_start(u"c")) {
-            const QString ref = xml.attribute(u"r");
+            QString ref;
+            QString type;
+            xml.attributes({{u"r", &ref}, {u"t", &type}});
             int cell_row = row;
             int cell_column = column + 1;
             if (!ref.isEmpty() && !parse_cell_reference(ref, cell_row, cell_column))
@@ -273,7 +276,6 @@ void visit_sheet(QuaZip &zip, const QString &part, const std::vector<QString> &s
             }
             row = cell_row;
             column = cell_column;
-            const QString type = xml.attribute(u"t");
             const bool wanted = visitor.wants(column);
             std::optional<QString> value;
             std::optional<QString> inline_text;
