@@ -78,6 +78,12 @@ const Row ROWS[] = {
      "BM_RawXlsxWriter/100000", 0},
     {"import 10,000 product rows (db writes included) vs openpyxl only reading them",
      "BM_ImportProducts", "BM_OpenpyxlRead/iterations:3/manual_time", 1.0},
+    {"import 100,000 product rows vs bare XML reading and INSERTs", "BM_ImportProducts100k/"
+     "iterations:1", "BM_ImportProducts100kBare/iterations:1", 2.0},
+    {"refuse a wrong header before 8M cells vs bare read of row 1", "BM_RefuseWrongHeader",
+     "BM_RefuseWrongHeaderBare", 5.0},
+    {"read a 125 MB sheet row by row vs bare XML reading", "BM_VisitWholeSheet/iterations:1",
+     "BM_VisitWholeSheetBare/iterations:1", 2.0},
     {"sticker products table load vs raw SELECT", "BM_LoadStickerProducts", "BM_StickerQuerySql",
      2.0},
     {"sticker screen open, show and close vs raw SELECT", "BM_OpenStickerScreen",

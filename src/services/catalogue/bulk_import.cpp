@@ -2,7 +2,7 @@
 
 #include "core/database/mapper.h"
 #include "core/database/session.h"
-#include "services/files/xlsx_reader.h"
+#include "services/catalogue/import_rows.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
@@ -10,7 +10,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -20,70 +19,25 @@ namespace bulk_import {
 
 namespace {
 
-using xlsx::Cell;
-using xlsx::Sheet;
+// The fields of each import, in its template's order.
+enum ProductField { SKU, BARCODE, NAME, CATEGORY, SUPPLIER, UNIT, COST, SALE, TAX, DISCOUNT,
+                    REORDER };
+enum SupplierField { S_NAME, CONTACT, PHONE, EMAIL, ADDRESS };
 
-const Cell NO_CELL;
+const Layout &product_layout()
+{
+    using enum Rule;
+    static const Layout layout(PRODUCT_HEADERS(), {Text, Text, Text, Text, Text, Text, Number,
+                                                   Number, Number, Number, Number, YesNo});
+    return layout;
+}
 
-// Header text (trimmed, lower-cased) to its column; the rightmost of equal headers wins.
-class HeaderMap {
-public:
-    explicit HeaderMap(const Sheet &sheet)
-    {
-        for (int c = 1; c <= sheet.last_column(); ++c) {
-            const Cell &cell = sheet.cell(1, c);
-            if (!cell.is_empty())
-                columns_.insert(cell.as_text().trimmed().toLower(), c);
-        }
-    }
-    // 0 when the header is absent: such a column reads as empty on every row.
-    int operator[](const QString &header) const { return columns_.value(header, 0); }
-    bool has(const QString &header) const { return columns_.contains(header); }
-
-private:
-    QHash<QString, int> columns_;
-};
-
-// The cells of one data row, read by the value rules.
-class RowCells {
-public:
-    RowCells(const Sheet &sheet, int row) : sheet_(sheet), row_(row) {}
-
-    const Cell &cell(int column) const
-    {
-        return column > 0 ? sheet_.cell(row_, column) : NO_CELL;
-    }
-    QString text(int column) const { return cell(column).as_text().trimmed(); }
-    OptText optional_text(int column) const
-    {
-        QString t = text(column);
-        return t.isEmpty() ? OptText() : OptText(std::move(t));
-    }
-    double number(int column) const
-    {
-        const Cell &c = cell(column);
-        switch (c.type) {
-        case Cell::Type::Empty:
-            return 0.0;
-        case Cell::Type::Number:
-            return c.number;
-        case Cell::Type::Boolean:
-            return c.boolean ? 1.0 : 0.0;
-        case Cell::Type::Text:
-            break;
-        }
-        return number_from_text(c.text);
-    }
-    bool yes_no(int column) const
-    {
-        const Cell &c = cell(column);
-        return c.is_empty() || yes_no_from_text(c.as_text());
-    }
-
-private:
-    const Sheet &sheet_;
-    int row_;
-};
+const Layout &supplier_layout()
+{
+    using enum Rule;
+    static const Layout layout(SUPPLIER_HEADERS(), {Text, Text, Text, Text, Text, YesNo});
+    return layout;
+}
 
 bool is_constraint(const SQLite::Exception &e)
 {
@@ -155,8 +109,10 @@ struct SaveFailure {
 };
 
 template <class Write>
-void import_row(int row, ImportResult &result, std::vector<NameMap *> maps, Write &&write)
+void import_row(const ImportRows &sheet, const RowValues &values, ImportResult &result,
+                std::vector<NameMap *> maps, Write &&write)
 {
+    const int row = values.row;
     auto forget = [&] {
         for (NameMap *m : maps)
             m->forget_row();
@@ -168,6 +124,7 @@ void import_row(int row, ImportResult &result, std::vector<NameMap *> maps, Writ
         for (NameMap *m : maps)
             m->keep_row();
         ++(created ? result.created : result.updated);
+        result.errors << sheet.number_notes(values);
     } catch (const SQLite::Exception &e) {
         forget();
         if (is_constraint(e) || !transaction_active(row_session))
@@ -181,16 +138,33 @@ void import_row(int row, ImportResult &result, std::vector<NameMap *> maps, Writ
 
 // Tells the progress that the data rows before this sheet row are done (the last sheet row
 // plus one: all of them).
-void tell(const Progress &progress, const Sheet &sheet, int row)
+void tell(const Progress &progress, const ImportRows &sheet, int row)
 {
     if (progress)
-        progress(row - 2, std::max(sheet.last_row() - 1, 0));
+        progress(row - 2, sheet.last_row() - 1);
+}
+
+// Hands over each data row holding values, in sheet order, having told the progress of it and
+// of the empty rows before it.
+template <class Handle>
+void for_each_row(const ImportRows &sheet, const Progress &progress, Handle &&handle)
+{
+    int row = 2;
+    const auto tell_up_to = [&](int last) {
+        for (; row <= last; ++row)
+            tell(progress, sheet, row);
+    };
+    for (const RowValues &v : sheet.rows()) {
+        tell_up_to(v.row);
+        handle(v);
+    }
+    tell_up_to(sheet.last_row());
 }
 
 // Runs the import's writes in one session and commits them; a save failure rolls everything
 // back and becomes the import error.
 template <class Body>
-ImportResult run_import(const Sheet &sheet, const Progress &progress, Body &&body)
+ImportResult run_import(const ImportRows &sheet, const Progress &progress, Body &&body)
 {
     ImportResult result;
     try {
@@ -210,9 +184,10 @@ ImportResult run_import(const Sheet &sheet, const Progress &progress, Body &&bod
 
 double number_from_text(const QString &text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    xlsx::Cell c;
+    c.type = xlsx::Cell::Type::Text;
+    c.text = text;
+    return number_of(c).value_or(0.0);
 }
 
 bool yes_no_from_text(const QString &text)
@@ -224,20 +199,27 @@ bool yes_no_from_text(const QString &text)
 
 ImportResult import_products_from_excel(const QString &path, const Progress &progress)
 {
-    const Sheet sheet = xlsx::read_active_sheet(path);
-    const HeaderMap h(sheet);
-    QStringList missing;
-    for (const QString &required : {u"sku"_s, u"name"_s, u"cost price"_s, u"sale price"_s})
-        if (!h.has(required))
-            missing << required;
-    if (!missing.isEmpty())
-        throw ImportError((u"Missing required column(s): "_s + missing.join(u", "_s)).toStdString());
+    return import_products_with_limit(path, MAX_IMPORT_ROWS, progress);
+}
 
-    const int c_sku = h[u"sku"_s], c_barcode = h[u"barcode"_s], c_name = h[u"name"_s],
-              c_category = h[u"category"_s], c_supplier = h[u"supplier"_s], c_unit = h[u"unit"_s],
-              c_cost = h[u"cost price"_s], c_sale = h[u"sale price"_s],
-              c_tax = h[u"tax rate (%)"_s], c_discount = h[u"discount (%)"_s],
-              c_reorder = h[u"reorder level"_s], c_active = h[u"active (yes/no)"_s];
+ImportResult import_suppliers_from_excel(const QString &path, const Progress &progress)
+{
+    return import_suppliers_with_limit(path, MAX_IMPORT_ROWS, progress);
+}
+
+ImportResult import_products_with_limit(const QString &path, int max_rows,
+                                        const Progress &progress)
+{
+    ImportRows sheet(product_layout(), max_rows, [](const ImportRows &h) {
+        QStringList missing;
+        for (const int f : {SKU, NAME, COST, SALE})
+            if (!h.has(f))
+                missing << product_layout().headers[f];
+        if (!missing.isEmpty())
+            throw ImportError(
+                (u"Missing required column(s): "_s + missing.join(u", "_s)).toStdString());
+    });
+    sheet.read(path);
 
     return run_import(sheet, progress, [&](Session &s, ImportResult &result) {
         NameMap categories(s, "SELECT id, name FROM categories ORDER BY id");
@@ -270,21 +252,19 @@ ImportResult import_products_from_excel(const QString &path, const Progress &pro
             "preferred_supplier_id = ?, unit_id = ?, cost_price = ?, sale_price = ?, "
             "tax_rate = ?, discount_percent = ?, reorder_level = ?, is_active = ? WHERE id = ?");
 
-        for (int row = 2; row <= sheet.last_row(); ++row) {
-            tell(progress, sheet, row);
-            const RowCells r(sheet, row);
-            const QString sku = r.text(c_sku);
+        for_each_row(sheet, progress, [&](const RowValues &r) {
+            const QString sku = sheet.text(r, SKU);
             if (sku.isEmpty())
-                continue;
-            const QString name = r.text(c_name);
+                return;
+            const QString name = sheet.text(r, NAME);
             if (name.isEmpty()) {
-                result.errors << u"Row %1: missing Name, skipped."_s.arg(row);
-                continue;
+                result.errors << u"Row %1: missing Name, skipped."_s.arg(r.row);
+                return;
             }
-            import_row(row, result, {&categories, &suppliers, &units}, [&] {
-                const OptInt category = categories.resolve(r.text(c_category), new_category);
-                const OptInt supplier = suppliers.resolve(r.text(c_supplier), new_supplier);
-                const OptInt unit = units.resolve(r.text(c_unit), new_unit);
+            import_row(sheet, r, result, {&categories, &suppliers, &units}, [&] {
+                const OptInt category = categories.resolve(sheet.text(r, CATEGORY), new_category);
+                const OptInt supplier = suppliers.resolve(sheet.text(r, SUPPLIER), new_supplier);
+                const OptInt unit = units.resolve(sheet.text(r, UNIT), new_unit);
 
                 find.reset();
                 dbmap::bind_all(find, sku);
@@ -295,36 +275,33 @@ ImportResult import_products_from_excel(const QString &path, const Progress &pro
                 SQLite::Statement &st = existing ? update : insert;
                 st.reset();
                 dbmap::bind_all(st, sku);
-                dbmap::bind_value(st, 2, r.optional_text(c_barcode));
+                dbmap::bind_value(st, 2, sheet.optional_text(r, BARCODE));
                 dbmap::bind_value(st, 3, name);
                 dbmap::bind_value(st, 4, category);
                 dbmap::bind_value(st, 5, supplier);
                 dbmap::bind_value(st, 6, unit);
-                dbmap::bind_value(st, 7, r.number(c_cost));
-                dbmap::bind_value(st, 8, r.number(c_sale));
-                dbmap::bind_value(st, 9, r.number(c_tax));
-                dbmap::bind_value(st, 10, r.number(c_discount));
-                dbmap::bind_value(st, 11, r.number(c_reorder));
-                dbmap::bind_value(st, 12, r.yes_no(c_active));
+                int column = 7;
+                for (const int f : {COST, SALE, TAX, DISCOUNT, REORDER})
+                    dbmap::bind_value(st, column++, sheet.number(r, f));
+                dbmap::bind_value(st, 12, r.yes);
                 if (existing)
                     dbmap::bind_value(st, 13, existing_id);
                 st.exec();
                 st.reset();
                 return !existing;
             });
-        }
+        });
     });
 }
 
-ImportResult import_suppliers_from_excel(const QString &path, const Progress &progress)
+ImportResult import_suppliers_with_limit(const QString &path, int max_rows,
+                                         const Progress &progress)
 {
-    const Sheet sheet = xlsx::read_active_sheet(path);
-    const HeaderMap h(sheet);
-    if (!h.has(u"name"_s))
-        throw ImportError("Missing required column: Name");
-    const int c_name = h[u"name"_s], c_contact = h[u"contact person"_s], c_phone = h[u"phone"_s],
-              c_email = h[u"email"_s], c_address = h[u"address"_s],
-              c_active = h[u"active (yes/no)"_s];
+    ImportRows sheet(supplier_layout(), max_rows, [](const ImportRows &h) {
+        if (!h.has(S_NAME))
+            throw ImportError("Missing required column: Name");
+    });
+    sheet.read(path);
 
     return run_import(sheet, progress, [&](Session &s, ImportResult &result) {
         NameMap suppliers(s, "SELECT id, name FROM suppliers ORDER BY id");
@@ -332,18 +309,16 @@ ImportResult import_suppliers_from_excel(const QString &path, const Progress &pr
                                 "address, is_active) VALUES (?, ?, ?, ?, ?, ?)");
         auto update = s.prepare("UPDATE suppliers SET name = ?, contact_person = ?, phone = ?, "
                                 "email = ?, address = ?, is_active = ? WHERE id = ?");
-        for (int row = 2; row <= sheet.last_row(); ++row) {
-            tell(progress, sheet, row);
-            const RowCells r(sheet, row);
-            const QString name = r.text(c_name);
+        for_each_row(sheet, progress, [&](const RowValues &r) {
+            const QString name = sheet.text(r, S_NAME);
             if (name.isEmpty())
-                continue;
-            import_row(row, result, {&suppliers}, [&] {
+                return;
+            import_row(sheet, r, result, {&suppliers}, [&] {
                 const auto bind = [&](SQLite::Statement &st) {
                     st.reset();
-                    dbmap::bind_all(st, name, r.optional_text(c_contact),
-                                    r.optional_text(c_phone), r.optional_text(c_email),
-                                    r.optional_text(c_address), r.yes_no(c_active));
+                    dbmap::bind_all(st, name, sheet.optional_text(r, CONTACT),
+                                    sheet.optional_text(r, PHONE), sheet.optional_text(r, EMAIL),
+                                    sheet.optional_text(r, ADDRESS), r.yes);
                 };
                 const OptInt id = suppliers.find(name);
                 if (id) {
@@ -361,7 +336,7 @@ ImportResult import_suppliers_from_excel(const QString &path, const Progress &pr
                 const bool created = !id;
                 return created;
             });
-        }
+        });
     });
 }
 

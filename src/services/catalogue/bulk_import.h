@@ -28,17 +28,30 @@ struct ImportError : std::runtime_error {
 struct ImportResult {
     int created = 0;
     int updated = 0;
-    QStringList errors; // "Row {row}: ..." in sheet order
+    // "Row {row}: ..." in sheet order: rows skipped or refused, and numbers that could not be
+    // read and were imported as 0.
+    QStringList errors;
 };
+
+// The most data rows one import takes: far more than any shop's catalogue, and few enough that
+// the rows can be held while they are written. A sheet with more is refused before anything is
+// written, as soon as a row beyond them is read.
+inline constexpr int MAX_IMPORT_ROWS = 1000000;
 
 // Told before each data row is worked on: how many of the sheet's data rows are done, of how
 // many. The last call says all are done, just before the import is saved.
 using Progress = std::function<void(int rows_done, int rows_total)>;
 
-// Both throw ImportError for missing headers and a failed save, xlsx::XlsxError for a file that
-// is not a readable workbook.
+// Both throw ImportError for missing headers (as soon as row 1 is read), too many rows and a
+// failed save, xlsx::XlsxError for a file that is not a readable workbook.
 ImportResult import_products_from_excel(const QString &path, const Progress &progress = {});
 ImportResult import_suppliers_from_excel(const QString &path, const Progress &progress = {});
+// The same with another limit on the data rows. (Other names, not overloads: the screens hand
+// the two above over as plain functions.)
+ImportResult import_products_with_limit(const QString &path, int max_rows,
+                                        const Progress &progress = {});
+ImportResult import_suppliers_with_limit(const QString &path, int max_rows,
+                                         const Progress &progress = {});
 
 // The value rules, shared by both importers and exposed for tests.
 // Number: empty 0; a number its value; text parsed as a decimal number (blanks around it and

@@ -1,12 +1,11 @@
 #include "services/files/xlsx_reader.h"
 
+#include "services/files/xlsx_part.h"
+
 #include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
 
 #include <QDir>
 #include <QFile>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -19,52 +18,9 @@ namespace xlsx {
 
 namespace {
 
-[[noreturn]] void fail(const QString &text) { throw XlsxError(text.toStdString()); }
-
 const Cell EMPTY_CELL;
 
-// ---- the package ----
-
-// Reads one part of the package whole, refusing one that grows beyond MAX_PART_BYTES whatever
-// its header claims. Nothing when the part does not exist.
-std::optional<QByteArray> read_part(QuaZip &zip, const QString &name)
-{
-    if (name.isEmpty() || !zip.setCurrentFile(name, QuaZip::csInsensitive))
-        return std::nullopt;
-    QuaZipFileInfo64 info;
-    if (zip.getCurrentFileInfo(&info) &&
-        info.uncompressedSize > static_cast<quint64>(MAX_PART_BYTES))
-        fail(u"The workbook part %1 is too large to read (%2 MB uncompressed)."_s.arg(name).arg(
-            info.uncompressedSize / (1024 * 1024)));
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(u"The workbook part %1 cannot be read (error %2)."_s.arg(name).arg(
-            file.getZipError()));
-    QByteArray out;
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = file.read(buffer, sizeof buffer);
-        if (n < 0)
-            fail(u"The workbook part %1 is damaged."_s.arg(name));
-        if (n == 0)
-            break;
-        if (out.size() + n > MAX_PART_BYTES)
-            fail(u"The workbook part %1 is too large to read."_s.arg(name));
-        out.append(buffer, static_cast<qsizetype>(n));
-    }
-    file.close();
-    if (file.getZipError() != UNZ_OK)
-        fail(u"The workbook part %1 is damaged (error %2)."_s.arg(name).arg(file.getZipError()));
-    return out;
-}
-
-QByteArray require_part(QuaZip &zip, const QString &name)
-{
-    auto part = read_part(zip, name);
-    if (!part)
-        fail(u"The file is not an Excel workbook: it has no part %1."_s.arg(name));
-    return *part;
-}
+// ---- relationships between parts ----
 
 // The folder of a part ("xl" for "xl/workbook.xml"; "" at the root).
 QString folder_of(const QString &part)
@@ -88,150 +44,12 @@ QString resolve_target(const QString &source_folder, QString target)
 }
 
 // "xl/_rels/workbook.xml.rels" for "xl/workbook.xml".
-// Text as Excel stores it, with the characters XML cannot carry (a carriage return, other
-// control characters) written as _xHHHH_, and a literal "_x" that would read as one written
-// with its underscore escaped (_x005F_). Decoded left to right, each escape once.
-QString decode_escapes(const QString &text)
-{
-    if (!text.contains(u"_x"))
-        return text;
-    const auto hex = [](QChar c) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            return int(u - u'0');
-        if (u >= u'a' && u <= u'f')
-            return int(u - u'a' + 10);
-        if (u >= u'A' && u <= u'F')
-            return int(u - u'A' + 10);
-        return -1;
-    };
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        if (i + 7 <= text.size() && text[i] == u'_' && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            int code = 0;
-            bool ok = true;
-            for (qsizetype k = i + 2; k < i + 6 && ok; ++k) {
-                const int digit = hex(text[k]);
-                ok = digit >= 0;
-                code = code * 16 + digit;
-            }
-            if (ok) {
-                out += QChar(char16_t(code));
-                i += 7;
-                continue;
-            }
-        }
-        out += text[i++];
-    }
-    return out;
-}
-
 QString rels_part_of(const QString &part)
 {
     const QString folder = folder_of(part);
     const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
     return (folder.isEmpty() ? QString() : folder + u'/') + u"_rels/"_s + file + u".rels"_s;
 }
-
-// ---- XML ----
-
-// A stream reader that refuses document type declarations (and with them every entity
-// expansion) and turns any XML error into an XlsxError naming the part.
-class Xml {
-public:
-    Xml(const QByteArray &data, QString part) : reader_(data), part_(std::move(part))
-    {
-        reader_.setNamespaceProcessing(true);
-    }
-
-    // The next start or end element; false at the end of the document.
-    bool next()
-    {
-        for (;;) {
-            const auto token = reader_.readNext();
-            switch (token) {
-            case QXmlStreamReader::DTD:
-                fail(u"The workbook part %1 declares a document type, which is not accepted."_s
-                         .arg(part_));
-            case QXmlStreamReader::EntityReference:
-                fail(u"The workbook part %1 uses an undeclared entity."_s.arg(part_));
-            case QXmlStreamReader::Invalid:
-                fail(u"The workbook part %1 is not valid XML: %2"_s.arg(part_,
-                                                                        reader_.errorString()));
-            case QXmlStreamReader::EndDocument:
-                return false;
-            case QXmlStreamReader::StartElement:
-            case QXmlStreamReader::EndElement:
-                return true;
-            default:
-                break;
-            }
-        }
-    }
-
-    bool is_start(QStringView name) const
-    {
-        return reader_.isStartElement() && reader_.name() == name;
-    }
-    bool is_end(QStringView name) const { return reader_.isEndElement() && reader_.name() == name; }
-    bool is_start_element() const { return reader_.isStartElement(); }
-
-    QString attribute(QStringView name) const
-    {
-        for (const QXmlStreamAttribute &a : reader_.attributes())
-            if (a.name() == name && a.namespaceUri().isEmpty())
-                return a.value().toString();
-        return {};
-    }
-    // A namespaced attribute by local name ("r:id"), whichever relationships namespace it uses.
-    QString qualified_attribute(QStringView local_name) const
-    {
-        for (const QXmlStreamAttribute &a : reader_.attributes())
-            if (a.name() == local_name && !a.namespaceUri().isEmpty())
-                return a.value().toString();
-        return {};
-    }
-
-    // The text of the current element, whose content must be text only.
-    QString text()
-    {
-        QString out = reader_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (reader_.hasError())
-            fail(u"The workbook part %1 is not valid XML: %2"_s.arg(part_, reader_.errorString()));
-        return out;
-    }
-
-    // Skips the current element with everything inside it.
-    void skip()
-    {
-        int depth = 1;
-        while (depth > 0 && next()) {
-            if (reader_.isStartElement())
-                ++depth;
-            else
-                --depth;
-        }
-    }
-
-    // The text of a string item (<si> or <is>) that has just started: its <t>, or its rich-text
-    // runs' <t> joined; phonetic runs (<rPh>) are not part of the value.
-    QString string_item(QStringView item)
-    {
-        QString out;
-        while (next() && !is_end(item)) {
-            if (is_start(u"rPh"))
-                skip();
-            else if (is_start(u"t"))
-                out += decode_escapes(text());
-        }
-        return out;
-    }
-
-private:
-    QXmlStreamReader reader_;
-    QString part_;
-};
 
 struct Relationship {
     QString target;
@@ -242,11 +60,10 @@ QHash<QString, Relationship> read_relationships(QuaZip &zip, const QString &sour
 {
     QHash<QString, Relationship> out;
     const QString rels = rels_part_of(source_part);
-    const auto data = read_part(zip, rels);
-    if (!data)
+    if (!select_part(zip, rels))
         return out;
     const QString folder = folder_of(source_part);
-    Xml xml(*data, rels);
+    Xml xml(zip, rels);
     while (xml.next()) {
         if (!xml.is_start(u"Relationship") || xml.attribute(u"TargetMode") == u"External"_s)
             continue;
@@ -271,11 +88,13 @@ struct SheetRef {
 
 SheetRef active_sheet_ref(QuaZip &zip, const QString &workbook)
 {
-    const QByteArray data = require_part(zip, workbook);
+    // Asked first, so that a file without a workbook says so whatever its relationships hold.
+    if (!select_part(zip, workbook))
+        fail(u"The file is not an Excel workbook: it has no part %1."_s.arg(workbook));
     const auto rels = read_relationships(zip, workbook);
     std::vector<SheetRef> sheets;
     std::optional<int> active;
-    Xml xml(data, workbook);
+    Xml xml(zip, workbook);
     while (xml.next()) {
         if (xml.is_start(u"workbookView") && !active) {
             bool ok = false;
@@ -303,11 +122,12 @@ std::vector<QString> read_shared_strings(QuaZip &zip, const QString &workbook)
     for (const Relationship &r : read_relationships(zip, workbook))
         if (r.type.endsWith(u"/sharedStrings"_s))
             part = r.target;
+    if (part.isEmpty())
+        part = u"xl/sharedStrings.xml"_s;
     std::vector<QString> out;
-    const auto data = read_part(zip, part.isEmpty() ? u"xl/sharedStrings.xml"_s : part);
-    if (!data)
+    if (!select_part(zip, part))
         return out;
-    Xml xml(*data, part);
+    Xml xml(zip, part);
     while (xml.next())
         if (xml.is_start(u"si"))
             out.push_back(xml.string_item(u"si"));
@@ -340,7 +160,8 @@ Cell number_cell(const QString &v)
 {
     Cell c;
     bool ok = false;
-    const double x = v.trimmed().toDouble(&ok);
+    const QString trimmed = v.trimmed();
+    const double x = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(x)) {
         // Not a number after all: keep what the file says, as text.
         c.type = Cell::Type::Text;
@@ -349,7 +170,7 @@ Cell number_cell(const QString &v)
     }
     c.type = Cell::Type::Number;
     c.number = x;
-    if (auto digits = integer_digits(v.trimmed()))
+    if (auto digits = integer_digits(trimmed))
         c.text = *digits;
     return c;
 }
@@ -393,11 +214,29 @@ Cell make_cell(QStringView type, const std::optional<QString> &value,
     return c;
 }
 
-Sheet read_sheet(const QByteArray &data, const QString &part,
-                 const std::vector<QString> &strings)
+// A cell that make_cell would not read as empty: what a cell of an unwanted column is checked
+// for, without building its value.
+bool holds_value(QStringView type, const std::optional<QString> &value, bool has_inline_text)
 {
-    Sheet sheet;
-    Xml xml(data, part);
+    if (type == u"inlineStr")
+        return has_inline_text || value;
+    return value && !value->isEmpty();
+}
+
+// Hands the sheet's rows to the visitor as they are read. A row goes to the visitor when its
+// end is reached, or when a cell names another row (hand-made files do).
+void visit_sheet(QuaZip &zip, const QString &part, const std::vector<QString> &strings,
+                 RowVisitor &visitor)
+{
+    Xml xml(zip, part);
+    Row pending;
+    bool pending_used = false; // a cell of the pending row holds a value, wanted or not
+    const auto hand_over = [&] {
+        const bool go_on = !pending_used || visitor.visit(pending);
+        pending.cells.clear();
+        pending_used = false;
+        return go_on;
+    };
     bool in_data = false;
     int row = 0;
     int column = 0;
@@ -412,51 +251,84 @@ Sheet read_sheet(const QByteArray &data, const QString &part,
             const int number = r.isEmpty() ? row + 1 : r.toInt(&ok);
             if (!ok || number < 1 || number > MAX_ROWS)
                 fail(u"The sheet has a row number out of range (%1)."_s.arg(r.left(20)));
+            if (!hand_over())
+                return;
             row = number;
             column = 0;
+            pending.number = row;
+        } else if (in_data && xml.is_end(u"row")) {
+            if (!hand_over())
+                return;
         } else if (in_data && xml.is_start(u"c")) {
-            const QString ref = xml.attribute(u"r");
+            QString ref;
+            QString type;
+            xml.attributes({{u"r", &ref}, {u"t", &type}});
             int cell_row = row;
             int cell_column = column + 1;
             if (!ref.isEmpty() && !parse_cell_reference(ref, cell_row, cell_column))
                 fail(u"The sheet has an invalid cell reference (%1)."_s.arg(ref.left(20)));
             if (cell_row < 1 || cell_column > MAX_COLUMNS)
                 fail(u"The sheet has a cell outside the sheet's limits."_s);
+            if (cell_row != pending.number) {
+                if (!hand_over())
+                    return;
+                pending.number = cell_row;
+            }
             row = cell_row;
             column = cell_column;
-            const QString type = xml.attribute(u"t");
+            const bool wanted = visitor.wants(column);
             std::optional<QString> value;
             std::optional<QString> inline_text;
+            bool has_inline_text = false;
             while (xml.next() && !xml.is_end(u"c")) {
-                if (xml.is_start(u"v"))
+                if (xml.is_start(u"v")) {
                     value = xml.text();
-                else if (xml.is_start(u"is"))
+                } else if (xml.is_start(u"is") && wanted) {
                     inline_text = xml.string_item(u"is");
-                else if (xml.is_start_element())
-                    xml.skip(); // <f>, <extLst>
+                    has_inline_text = true;
+                } else if (xml.is_start_element()) {
+                    has_inline_text = has_inline_text || xml.is_start(u"is");
+                    xml.skip(); // <f>, <extLst>, an unwanted <is>
+                }
+            }
+            if (!wanted) {
+                pending_used = pending_used || holds_value(type, value, has_inline_text);
+                continue;
             }
             Cell cell = make_cell(type, value, inline_text, strings, ref);
-            if (!cell.is_empty())
-                sheet.set(row, column, std::move(cell));
+            if (!cell.is_empty()) {
+                pending.cells.emplace_back(column, std::move(cell));
+                pending_used = true;
+            }
         }
     }
-    return sheet;
+    hand_over();
 }
 
-Sheet read_from(QuaZip &zip)
+QString visit_from(QuaZip &zip, RowVisitor &visitor)
 {
     if (!zip.open(QuaZip::mdUnzip))
         fail(u"The file is not an Excel workbook (.xlsx): it is not a ZIP archive."_s);
     const QString workbook = workbook_part(zip);
     const SheetRef ref = active_sheet_ref(zip, workbook);
     const std::vector<QString> strings = read_shared_strings(zip, workbook);
-    const auto data = read_part(zip, ref.part);
-    if (!data)
+    if (!select_part(zip, ref.part))
         fail(u"The workbook's active sheet \"%1\" is missing from the file."_s.arg(ref.name));
-    Sheet sheet = read_sheet(*data, ref.part, strings);
-    sheet.set_name(ref.name);
-    return sheet;
+    visit_sheet(zip, ref.part, strings, visitor);
+    return ref.name;
 }
+
+// Keeps every cell of every row.
+class KeepAll final : public RowVisitor {
+public:
+    bool visit(const Row &row) override
+    {
+        for (const auto &[column, cell] : row.cells)
+            sheet.set(row.number, column, cell);
+        return true;
+    }
+    Sheet sheet;
+};
 
 } // namespace
 
@@ -528,19 +400,33 @@ bool parse_cell_reference(QStringView ref, int &row, int &column)
     return true;
 }
 
-Sheet read_active_sheet(QIODevice &device)
+QString visit_active_sheet(QIODevice &device, RowVisitor &visitor)
 {
     QuaZip zip(&device);
-    return read_from(zip);
+    return visit_from(zip, visitor);
 }
 
-Sheet read_active_sheet(const QString &path)
+QString visit_active_sheet(const QString &path, RowVisitor &visitor)
 {
     QFile file(path);
     if (!file.exists())
         fail(u"The file %1 does not exist."_s.arg(path));
     QuaZip zip(&file);
-    return read_from(zip);
+    return visit_from(zip, visitor);
+}
+
+Sheet read_active_sheet(QIODevice &device)
+{
+    KeepAll all;
+    all.sheet.set_name(visit_active_sheet(device, all));
+    return std::move(all.sheet);
+}
+
+Sheet read_active_sheet(const QString &path)
+{
+    KeepAll all;
+    all.sheet.set_name(visit_active_sheet(path, all));
+    return std::move(all.sheet);
 }
 
 } // namespace xlsx

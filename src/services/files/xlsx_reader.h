@@ -6,6 +6,10 @@
 // with a document type declaration (entity expansion), cell references beyond a spreadsheet's
 // 1,048,576 rows and 16,384 columns, references to strings that do not exist.
 //
+// A sheet is read as it is inflated, row by row, and never held whole: a workbook of a few
+// hundred kilobytes can hold a hundred megabytes of cells. Callers that need only some columns,
+// or only the first rows, say so while reading (RowVisitor); read_active_sheet keeps everything.
+//
 // Depends on Qt Core and QuaZip only, so that the fuzz target builds it alone.
 
 #include <QByteArray>
@@ -14,6 +18,8 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 class QIODevice;
 
@@ -64,9 +70,34 @@ private:
     QString name_;
 };
 
-// The workbook's active sheet (the one selected when it was last saved). Throws XlsxError.
-Sheet read_active_sheet(const QString &path);
+// One row of a sheet as it is read: the cells holding a value that the reader was asked for.
+struct Row {
+    int number = 0;
+    std::vector<std::pair<int, Cell>> cells; // (column, cell) in the file's order
+};
+
+// What a row-by-row reading asks of its caller.
+class RowVisitor {
+public:
+    virtual ~RowVisitor() = default;
+    // Whether the cells of this column are wanted. Cells of other columns are passed over: they
+    // only make their row count as holding a value. Asked for each cell as it is read, so the
+    // answer may change once the first row has been visited.
+    virtual bool wants(int /*column*/) const { return true; }
+    // A row holding at least one value, with its wanted cells, in the file's order (rising, in
+    // files written by spreadsheet programs; a hand-made file may repeat or reorder rows).
+    // Returning false stops the reading: nothing after that row is read or checked.
+    virtual bool visit(const Row &row) = 0;
+};
+
+// Reads the workbook's active sheet (the one selected when it was last saved) row by row and
+// returns the sheet's name. Throws XlsxError; whatever the visitor throws passes through.
+QString visit_active_sheet(const QString &path, RowVisitor &visitor);
 // The same from a device holding the file's bytes (open or not).
+QString visit_active_sheet(QIODevice &device, RowVisitor &visitor);
+
+// The whole active sheet, kept in memory. Throws XlsxError.
+Sheet read_active_sheet(const QString &path);
 Sheet read_active_sheet(QIODevice &device);
 
 // "B12" -> row 12, column 2; false for anything that is not a reference within the limits.

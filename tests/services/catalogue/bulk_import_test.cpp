@@ -2,6 +2,7 @@
 // database, and the templates read back by openpyxl with their styles.
 
 #include "support/app_fixture.h"
+#include "support/backup_tools.h"
 #include "support/pdf_tools.h"
 #include "support/sale_test_data.h"
 #include "support/xlsx_probe.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace bulk_import;
@@ -93,6 +95,18 @@ protected:
         return {};
     }
 };
+
+// A row of inline-string cells from column A on, as <sheetData> holds it.
+QByteArray text_row(int row, const QStringList &texts)
+{
+    QByteArray out = "<row r=\"" + QByteArray::number(row) + "\">";
+    for (const QString &t : texts)
+        out += "<c t=\"inlineStr\"><is><t>" + t.toUtf8() + "</t></is></c>";
+    return out + "</row>";
+}
+
+// Rows that no reading gets past: a cell that is not valid XML.
+const QByteArray BROKEN_ROW = "<row><c><v>1</c></row>";
 
 const QString BulkImportTest::PRODUCT_HEADER_ROW =
     u"['SKU', 'Barcode', 'Name', 'Category', 'Supplier', 'Unit', 'Cost Price', 'Sale Price', "
@@ -349,6 +363,98 @@ TEST_F(BulkImportTest, HeadersMatchIgnoringCaseAndBlanksOnly)
               u"Missing required column: Name"_s);
 }
 
+// A sheet whose first row lacks a required header is refused as soon as that row is read: the
+// broken row after it, which a reading that went on would report, is never reached.
+TEST_F(BulkImportTest, AWrongHeaderRowIsRefusedBeforeTheRestIsRead)
+{
+    struct Case {
+        const char *what;
+        QStringList headers;
+        std::function<void(const QString &)> import;
+        QString error; // empty: the import reads on and meets the broken row
+    };
+    const auto products = [](const QString &f) { import_products_from_excel(f); };
+    const auto suppliers = [](const QString &f) { import_suppliers_from_excel(f); };
+    const Case cases[] = {
+        {"products", {u"Item"_s, u"Price"_s}, products,
+         u"Missing required column(s): sku, name, cost price, sale price"_s},
+        {"suppliers", {u"Supplier"_s, u"Phone"_s}, suppliers,
+         u"Missing required column: Name"_s},
+        {"products with the right headers", {u"SKU"_s, u"Name"_s, u"Cost Price"_s, u"Sale Price"_s},
+         products, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir() + u"/wrong.xlsx"_s;
+        write_zip(file, hand_made_workbook(text_row(1, c.headers) +
+                                           text_row(2, {u"A-1"_s, u"Tea"_s, u"1"_s, u"2"_s}) +
+                                           BROKEN_ROW));
+        const QString before = snapshot();
+        if (c.error.isEmpty()) {
+            EXPECT_THROW(c.import(file), xlsx::XlsxError);
+        } else {
+            EXPECT_EQ(import_error([&] { c.import(file); }), c.error);
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// Data rows are counted to the sheet's last used row, empty rows and unread columns included;
+// one more than the limit is refused before anything is written, as soon as it is read.
+TEST_F(BulkImportTest, MoreDataRowsThanTheLimitAreRefused)
+{
+    const auto product_rows = [](int first, int last) {
+        QByteArray rows;
+        for (int r = first; r <= last; ++r)
+            rows += text_row(r, {u"L-%1"_s.arg(r), u"Item"_s, u"1"_s, u"2"_s});
+        return rows;
+    };
+    const QByteArray header = text_row(1, {u"SKU"_s, u"Name"_s, u"Cost Price"_s, u"Sale Price"_s});
+    const auto refused = [](int limit) {
+        return u"The sheet has more than %1 data rows, more than one import takes. Split it into "
+               u"files of at most %1 rows and import them one after another."_s.arg(limit);
+    };
+    struct Case {
+        const char *what;
+        QByteArray sheet_data;
+        QString error; // empty: imported
+    };
+    const Case cases[] = {
+        {"as many rows as the limit", header + product_rows(2, 4), {}},
+        {"one row more", header + product_rows(2, 5), refused(3)},
+        {"a gap up to one row more", header + product_rows(2, 2) + product_rows(5, 5), refused(3)},
+        {"an unread column on one row more",
+         header + product_rows(2, 4) + "<row r=\"5\"><c r=\"F5\"><v>1</v></c></row>",
+         refused(3)},
+        {"one row more, then rows no reading gets past",
+         header + product_rows(2, 5) + BROKEN_ROW, refused(3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir() + u"/rows.xlsx"_s;
+        write_zip(file, hand_made_workbook(c.sheet_data));
+        const QString before = snapshot();
+        ImportResult result;
+        EXPECT_EQ(import_error([&] { result = import_products_with_limit(file, 3); }), c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(result.created, 3);
+        } else {
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+
+    QByteArray suppliers = text_row(1, {u"Name"_s});
+    for (int r = 2; r <= 1002; ++r)
+        suppliers += text_row(r, {u"Supplier %1"_s.arg(r)});
+    const QString file = dir() + u"/suppliers.xlsx"_s;
+    write_zip(file, hand_made_workbook(suppliers));
+    EXPECT_EQ(import_error([&] { import_suppliers_with_limit(file, 1000); }),
+              u"The sheet has more than 1,000 data rows, more than one import takes. Split it "
+              u"into files of at most 1,000 rows and import them one after another."_s);
+    EXPECT_EQ(count("suppliers"), 0);
+    EXPECT_EQ(import_suppliers_with_limit(file, 1001).created, 1001);
+}
+
 // Columns in any order, the rightmost of two equal headers, absent optional columns.
 TEST_F(BulkImportTest, ColumnsInAnyOrderAndAbsentOnesReadEmpty)
 {
@@ -414,25 +520,38 @@ TEST_F(BulkImportTest, ValueRules)
         const char *cell; // Python literal
         double number;
         bool active;
+        bool reported; // text that is not a number: each number column reports it
     };
     const Case cases[] = {
-        {"None", 0, true},        {"'12.5'", 12.5, false},   {"' 1e3 '", 1000, false},
-        {"'abc'", 0, false},      {"'nan'", 0, false},       {"'inf'", 0, false},
-        {"'-Infinity'", 0, false}, {"'NaN'", 0, false},      {"7", 7, false},
-        {"2.25", 2.25, false},    {"True", 1, true},         {"'Y'", 0, true},
-        {"'yes'", 0, true},       {"'TRUE'", 0, true},       {"'1'", 1, true},
-        {"1", 1, true},           {"'No'", 0, false},        {"'N'", 0, false},
-        {"'0'", 0, false},        {"'x'", 0, false},         {"'   '", 0, true},
+        {"None", 0, true, false},        {"'12.5'", 12.5, false, false},
+        {"' 1e3 '", 1000, false, false}, {"'abc'", 0, false, true},
+        {"'nan'", 0, false, true},       {"'inf'", 0, false, true},
+        {"'-Infinity'", 0, false, true}, {"'NaN'", 0, false, true},
+        {"7", 7, false, false},          {"2.25", 2.25, false, false},
+        {"True", 1, true, false},        {"'Y'", 0, true, true},
+        {"'yes'", 0, true, true},        {"'TRUE'", 0, true, true},
+        {"'1'", 1, true, false},         {"1", 1, true, false},
+        {"'No'", 0, false, true},        {"'N'", 0, false, true},
+        {"'0'", 0, false, false},        {"'x'", 0, false, true},
+        {"'   '", 0, true, false},
     };
     QStringList rows = {PRODUCT_HEADER_ROW};
+    QStringList expected_errors;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const QString v = QString::fromLatin1(cases[i].cell);
         rows << u"['V-%1', None, 'Item', None, None, None, %2, %2, %2, %2, %2, %2]"_s.arg(i).arg(v);
+        if (cases[i].reported)
+            for (const char16_t *column :
+                 {u"Cost Price", u"Sale Price", u"Tax Rate (%)", u"Discount (%)", u"Reorder Level"})
+                expected_errors << u"Row %1: '%2' in %3 is not a number; imported as 0."_s.arg(
+                    QString::number(i + 2), v.mid(1).chopped(1).trimmed(),
+                    QString::fromUtf16(column));
     }
     // Deactivated products are switched on again by an empty Active cell.
     add_product({.name = u"Item"_s, .active = false, .sku = u"V-0"_s});
     const ImportResult r = import_products_from_excel(workbook(rows));
-    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join(u'\n').toStdString();
+    EXPECT_EQ(r.errors, expected_errors);
+    EXPECT_EQ(r.created + r.updated, int(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].cell);
         const Product p = product(u"V-%1"_s.arg(i));
@@ -443,6 +562,37 @@ TEST_F(BulkImportTest, ValueRules)
     }
     EXPECT_EQ(number_from_text(u"1,5"_s), 0.0);
     EXPECT_TRUE(yes_no_from_text(u" Yes "_s));
+}
+
+// Numbers written the way people write them ("1,234.50", "12,5") are not numbers to the import:
+// each such cell of a row that is imported is reported under the header the sheet gives it.
+// Rows skipped or not saved report only why.
+TEST_F(BulkImportTest, UnreadableNumbersAreImportedAsZeroAndReported)
+{
+    const QString file = workbook({
+        u"['SKU', 'Name', ' cost PRICE ', 'Sale Price', 'Reorder Level']"_s,
+        u"['U-1', 'Commas', '1,234.50', '12,5', 3]"_s,           // row 2
+        u"['U-2', 'Fine', ' 7 ', 8, '-1e2']"_s,                  // row 3
+        u"['U-3', None, 'x', 'y', 'z']"_s,                       // row 4: no name
+        u"[None, 'No SKU', 'x', 'y', 'z']"_s,                    // row 5: skipped silently
+        u"['U-5', 'Error value', '#DIV/0!', 1, '%3 off']"_s,     // row 6
+    });
+    const ImportResult r = import_products_from_excel(file);
+    EXPECT_EQ(r.created, 3);
+    EXPECT_EQ(r.errors,
+              (QStringList{u"Row 2: '1,234.50' in cost PRICE is not a number; imported as 0."_s,
+                           u"Row 2: '12,5' in Sale Price is not a number; imported as 0."_s,
+                           u"Row 4: missing Name, skipped."_s,
+                           u"Row 6: '#DIV/0!' in cost PRICE is not a number; imported as 0."_s,
+                           // A text like an argument marker is shown as written.
+                           u"Row 6: '%3 off' in Reorder Level is not a number; imported as 0."_s}));
+    const Product commas = product(u"U-1"_s);
+    EXPECT_EQ(commas.cost_price, 0.0);
+    EXPECT_EQ(commas.sale_price, 0.0);
+    EXPECT_EQ(commas.reorder_level, 3.0);
+    const Product fine = product(u"U-2"_s);
+    EXPECT_EQ(fine.cost_price, 7.0);
+    EXPECT_EQ(fine.reorder_level, -100.0);
 }
 
 // A constraint failure at any row fails the whole import and keeps nothing of it.
@@ -476,13 +626,14 @@ TEST_F(BulkImportTest, ADuplicateBarcodeFailsTheWholeImport)
 }
 
 // A row that fails for any other reason is reported and leaves nothing behind: not the
-// category it created, not its product. Later rows still import.
+// category it created, not its product, not a report of its unreadable price. Later rows still
+// import.
 TEST_F(BulkImportTest, AFailedRowIsRolledBackAndTheOthersKept)
 {
     const QString file = workbook({
         PRODUCT_HEADER_ROW,
         u"['R-1', None, 'Fine', 'Kept', None, None, 1, 1]"_s,
-        u"['R-2', None, 'Too long ' + 'x' * 3000, 'Gone', 'Gone Sup', 'Gone Unit', 1, 1]"_s,
+        u"['R-2', None, 'Too long ' + 'x' * 3000, 'Gone', 'Gone Sup', 'Gone Unit', 'n/a', 1]"_s,
         u"['R-3', None, 'Fine too', 'gone', None, None, 1, 1]"_s,
     });
     // Texts longer than this are refused by SQLite itself ("string or blob too big").

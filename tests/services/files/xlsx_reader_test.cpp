@@ -1,5 +1,6 @@
 // The XLSX reader on workbooks written by openpyxl and on broken or hostile files made by hand.
 
+#include "support/backup_tools.h"
 #include "support/xlsx_probe.h"
 
 #include "services/files/xlsx_reader.h"
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using xlsx::Cell;
@@ -218,10 +222,6 @@ TEST_F(XlsxReader, RefusesBrokenAndHostileFiles)
          "has no sheets"},
         {"malformed XML", minimal_parts(u"<row r=\"1\"><c r=\"A1\"><v>1</c></row>"_s), {},
          "not valid XML"},
-        // 200 MB of shared strings, stored in a few hundred kilobytes.
-        {"a huge shared-strings part", minimal_parts({}),
-         u"parts['xl/sharedStrings.xml'] = '<sst>' + 'a' * (200 * 1024 * 1024) + '</sst>'"_s,
-         "too large to read"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,6 +274,138 @@ TEST_F(XlsxReader, RefusesFilesThatAreNoWorkbook)
     QByteArray empty;
     QBuffer buffer(&empty);
     EXPECT_THROW(xlsx::read_active_sheet(buffer), xlsx::XlsxError);
+}
+
+// Hostile packages made with QuaZip, each refused with the reader's own message, beside the
+// harmless file each one spoils.
+TEST_F(XlsxReader, RefusesHostilePackagesWithTheirMessages)
+{
+    using Parts = std::vector<ZipEntry>;
+    struct Case {
+        const char *what;
+        std::function<void(Parts &)> spoil;
+        QString error; // the exact message; empty: the file reads and A1 holds `a1`
+        QString a1;
+    };
+    const QByteArray planted_sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
+                                     "t=\"inlineStr\"><is><t>planted</t></is></c></row>"
+                                     "</sheetData></worksheet>";
+    const auto sheet_target = [](const char *target) {
+        return [target](Parts &p) {
+            set_part(p, u"xl/_rels/workbook.xml.rels"_s,
+                     QByteArray("<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                                "Target=\"") +
+                         target + "\"/></Relationships>");
+        };
+    };
+    const QString sheet_not_found =
+        u"The workbook's active sheet \"S\" cannot be found in the file."_s;
+    const Case cases[] = {
+        {"the last shared string", [](Parts &) {}, {}, u"only"_s},
+        // One string: index 1 is one past the list.
+        {"a shared-string index equal to the number of strings",
+         [](Parts &p) {
+             set_part(p, u"xl/worksheets/sheet1.xml"_s,
+                      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c>"
+                      "</row></sheetData></worksheet>");
+         },
+         u"Cell A1 refers to a shared string that does not exist."_s, {}},
+        // Inflates to one byte more than a part may hold; stored in about 130 KB.
+        {"a part declaring one byte over the limit",
+         [](Parts &p) {
+             set_part(p, u"xl/sharedStrings.xml"_s,
+                      "<sst/>" + QByteArray(xlsx::MAX_PART_BYTES + 1 - 6, ' '));
+         },
+         u"The workbook part xl/sharedStrings.xml is too large to read: 134,217,729 bytes "
+         u"uncompressed, more than the 134,217,728 bytes a part may hold."_s, {}},
+        // A resolver that let "../x.xml" through would find these entries, stored under exactly
+        // those names (QuaZip writes names verbatim).
+        {"the workbook's target climbing out of the package",
+         [&](Parts &p) {
+             set_part(p, u"_rels/.rels"_s,
+                      "<Relationships><Relationship Id=\"a\" Type=\"x/officeDocument\" "
+                      "Target=\"../x.xml\"/></Relationships>");
+             for (ZipEntry &e : p)
+                 if (e.name == u"xl/workbook.xml"_s)
+                     e.name = u"../x.xml"_s;
+         },
+         u"The file is not an Excel workbook: it has no part xl/workbook.xml."_s, {}},
+        {"a sheet target climbing out of the package",
+         [&](Parts &p) {
+             sheet_target("../../x.xml")(p);
+             set_part(p, u"../x.xml"_s, planted_sheet);
+         },
+         sheet_not_found, {}},
+        {"an absolute sheet target climbing out of the package",
+         [&](Parts &p) {
+             sheet_target("/../x.xml")(p);
+             set_part(p, u"../x.xml"_s, planted_sheet);
+         },
+         sheet_not_found, {}},
+        {"a sheet target climbing out with backslashes",
+         [&](Parts &p) {
+             sheet_target("worksheets\\..\\..\\..\\x.xml")(p);
+             set_part(p, u"../x.xml"_s, planted_sheet);
+         },
+         sheet_not_found, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Parts parts = hand_made_workbook(
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "<si><t>only</t></si>");
+        c.spoil(parts);
+        const QString file = path(u"hostile.xlsx"_s);
+        write_zip(file, parts);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(xlsx::read_active_sheet(file).cell(1, 1).text, c.a1);
+        } else {
+            EXPECT_EQ(QString::fromStdString(error_of(file)), c.error);
+        }
+    }
+}
+
+// A visitor is handed each row with the cells it wants (row 1 whole, as it is read before the
+// visitor chooses), rows holding only unwanted values with none, and nothing after it stops:
+// the broken rest of this sheet is never read. Unwanted cells are not decoded: B3 names a
+// shared string that does not exist, which a whole reading refuses.
+TEST_F(XlsxReader, VisitsRowsWithTheWantedCellsUntilTheVisitorStops)
+{
+    struct Recorder final : xlsx::RowVisitor {
+        explicit Recorder(int last) : stop_after(last) {}
+        bool wants(int column) const override { return rows.empty() || column != 2; }
+        bool visit(const xlsx::Row &row) override
+        {
+            QString line = QString::number(row.number) + u':';
+            for (const auto &[column, cell] : row.cells)
+                line += u' ' + QString::number(column) + u'=' + cell.as_text();
+            rows << line;
+            return row.number != stop_after;
+        }
+        int stop_after;
+        QStringList rows;
+    };
+    const QString file = path(u"rows.xlsx"_s);
+    write_zip(file, hand_made_workbook(R"(
+<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c><c r="C1"><v>3</v></c></row>
+<row r="2"><c r="A2"><v>21</v></c><c r="B2"><v>22</v></c><c r="C2"><v>23</v></c></row>
+<row r="3"><c r="B3" t="s"><v>99</v></c></row>
+<row r="4"><c r="D4"/><c r="A4" t="inlineStr"><is><t>x</t></is></c><c r="C4"><v>43</v></c></row>
+<row r="5"><c r="A5"><v>1</c></row>)",
+                                       "<si><t>head</t></si>"));
+    Recorder stopping(4);
+    EXPECT_EQ(xlsx::visit_active_sheet(file, stopping), u"S"_s);
+    EXPECT_EQ(stopping.rows, (QStringList{u"1: 1=head 2=2 3=3"_s, u"2: 1=21 3=23"_s, u"3:"_s,
+                                          u"4: 1=x 3=43"_s}));
+
+    Recorder going_on(0);
+    try {
+        xlsx::visit_active_sheet(file, going_on);
+        ADD_FAILURE() << "the broken row was read without complaint";
+    } catch (const xlsx::XlsxError &e) {
+        EXPECT_NE(std::string(e.what()).find("not valid XML"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(going_on.rows.size(), 4);
+    EXPECT_EQ(error_of(file), "Cell B3 refers to a shared string that does not exist.");
 }
 
 } // namespace
