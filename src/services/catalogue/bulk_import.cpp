@@ -124,7 +124,7 @@ void import_row(const ImportRows &sheet, const RowValues &values, ImportResult &
         for (NameMap *m : maps)
             m->keep_row();
         ++(created ? result.created : result.updated);
-        result.errors << sheet.number_notes(values);
+        result.notes << sheet.number_notes(values);
     } catch (const SQLite::Exception &e) {
         forget();
         if (is_constraint(e) || !transaction_active(row_session))

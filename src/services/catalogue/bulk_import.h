@@ -28,9 +28,11 @@ struct ImportError : std::runtime_error {
 struct ImportResult {
     int created = 0;
     int updated = 0;
-    // "Row {row}: ..." in sheet order: rows skipped or refused, and numbers that could not be
-    // read and were imported as 0.
+    // "Row {row}: ..." in sheet order: rows skipped or refused.
     QStringList errors;
+    // "Row {row}: '{text}' in {column} is not a number; imported as 0." in sheet order: cells of
+    // imported rows that could not be read as numbers.
+    QStringList notes;
 };
 
 // The most data rows one import takes: far more than any shop's catalogue, and few enough that

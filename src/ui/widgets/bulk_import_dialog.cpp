@@ -151,6 +151,12 @@ void BulkImportDialog::run_import()
         lines << u"%1 row(s) had problems and were skipped:"_s.arg(result.errors.size());
         lines << result.errors;
     }
+    if (!result.notes.isEmpty()) {
+        // Imported rows with a number that could not be read: they are in, with 0 there.
+        lines << QString() << u"%1 value(s) were not numbers and were imported as 0:"_s.arg(
+                                  result.notes.size());
+        lines << result.notes;
+    }
     results_view_->setPlainText(lines.join(u'\n'));
     prompter().information(this, u"Import Complete"_s,
                            u"Created: %1   Updated: %2"_s.arg(result.created).arg(result.updated));

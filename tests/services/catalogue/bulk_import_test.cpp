@@ -550,7 +550,8 @@ TEST_F(BulkImportTest, ValueRules)
     // Deactivated products are switched on again by an empty Active cell.
     add_product({.name = u"Item"_s, .active = false, .sku = u"V-0"_s});
     const ImportResult r = import_products_from_excel(workbook(rows));
-    EXPECT_EQ(r.errors, expected_errors);
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_EQ(r.notes, expected_errors);
     EXPECT_EQ(r.created + r.updated, int(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].cell);
@@ -579,10 +580,10 @@ TEST_F(BulkImportTest, UnreadableNumbersAreImportedAsZeroAndReported)
     });
     const ImportResult r = import_products_from_excel(file);
     EXPECT_EQ(r.created, 3);
-    EXPECT_EQ(r.errors,
+    EXPECT_EQ(r.errors, QStringList{u"Row 4: missing Name, skipped."_s});
+    EXPECT_EQ(r.notes,
               (QStringList{u"Row 2: '1,234.50' in cost PRICE is not a number; imported as 0."_s,
                            u"Row 2: '12,5' in Sale Price is not a number; imported as 0."_s,
-                           u"Row 4: missing Name, skipped."_s,
                            u"Row 6: '#DIV/0!' in cost PRICE is not a number; imported as 0."_s,
                            // A text like an argument marker is shown as written.
                            u"Row 6: '%3 off' in Reorder Level is not a number; imported as 0."_s}));

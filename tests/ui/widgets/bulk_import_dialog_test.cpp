@@ -245,6 +245,14 @@ TEST_F(BulkImportDialogTest, ProductsTabImportsAndReloadsItsTables)
                                  u"['A-1', '111', 'Apple', 'Fruit', 1, 2.5, 'Yes']"_s}));
         EXPECT_EQ(prompts.last().text, u"Created: 0   Updated: 1"_s);
         EXPECT_EQ(results(d), u"Created: 0\nUpdated: 1\n\nNo errors."_s);
+
+        // A number that cannot be read: the row is imported with 0 there, and the cell is
+        // listed apart from the skipped rows.
+        import_file(d, workbook({PRODUCT_HEADERS_ROW,
+                                 u"['A-1', '111', 'Apple', 'Fruit', '1,50', 2.5, 'Yes']"_s}));
+        EXPECT_EQ(results(d), u"Created: 0\nUpdated: 1\n\nNo errors.\n\n1 value(s) were not "
+                              u"numbers and were imported as 0:\nRow 2: '1,50' in Cost Price is "
+                              u"not a number; imported as 0."_s);
         d.reject();
     });
     open->click();
