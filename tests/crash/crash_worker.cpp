@@ -1,5 +1,6 @@
-// The crash test's worker: records sales and the other stock writes through the services the
-// screens use, endlessly, until the driver kills it. Each write it finished is reported on
+// The crash test's worker: records sales and the other writes through the services the screens
+// use (stock adjustments, held sales, sales returns, receipts, returns to suppliers, spreadsheet
+// imports, backups), endlessly, until the driver kills it. Each write it finished is reported on
 // stdout ("SALE {invoice_no}", "HELD {label}", ...) only after its service returned, so the driver
 // knows what must be in the file.
 //
@@ -22,7 +23,9 @@
 #include "core/pricing.h"
 #include "services/admin/backup_service.h"
 #include "services/admin/users.h"
+#include "services/catalogue/bulk_import.h"
 #include "services/catalogue/catalogue.h"
+#include "services/catalogue/spreadsheet_templates.h"
 #include "services/catalogue/stock.h"
 #include "services/contacts.h"
 #include "services/customers/sales_returns.h"
@@ -35,6 +38,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -152,6 +156,7 @@ private:
             {8, [this] { receive(); }},
             {8, [this] { return_to_supplier(); }},
             {backups_ ? 6 : 0, [this] { back_up(); }},
+            {backups_ ? 3 : 0, [this] { import_sheet(); }},
         };
         int total = 0;
         for (const auto &w : writers)
@@ -289,6 +294,19 @@ private:
         purchasing::receive(po, {{items[std::size_t(pick_int(0, int(items.size()) - 1))],
                                   double(pick_int(1, 8)) * 0.5}});
         report(u"RECEIVED "_s + number);
+    }
+
+    // The products template imported again: its example rows created, then updated.
+    void import_sheet()
+    {
+        const QString path = QDir(get_app_dir()).filePath(u"products_template.xlsx"_s);
+        if (!QFileInfo::exists(path))
+            bulk_import::generate_products_template(path);
+        const auto result = bulk_import::import_products_from_excel(path);
+        if (!result.errors.isEmpty())
+            report(u"ERROR import: "_s + result.errors.join(u"; "_s));
+        else
+            report(u"IMPORTED"_s);
     }
 
     // A whole backup into the folder's backups/ (as onto a USB stick).
