@@ -23,6 +23,7 @@ XlsxLibrary load()
         throw std::runtime_error(std::string("Could not load libxlsxwriter: ") + dlerror());
     XlsxLibrary lib{};
     bind(handle, lib.workbook_new, "workbook_new");
+    bind(handle, lib.workbook_new_opt, "workbook_new_opt");
     bind(handle, lib.workbook_add_worksheet, "workbook_add_worksheet");
     bind(handle, lib.workbook_add_format, "workbook_add_format");
     bind(handle, lib.workbook_close, "workbook_close");

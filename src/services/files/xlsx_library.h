@@ -12,6 +12,7 @@
 
 struct XlsxLibrary {
     lxw_workbook *(*workbook_new)(const char *filename);
+    lxw_workbook *(*workbook_new_opt)(const char *filename, lxw_workbook_options *options);
     lxw_worksheet *(*workbook_add_worksheet)(lxw_workbook *workbook, const char *sheetname);
     lxw_format *(*workbook_add_format)(lxw_workbook *workbook);
     lxw_error (*workbook_close)(lxw_workbook *workbook);

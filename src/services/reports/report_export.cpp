@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -187,7 +188,14 @@ void write_workbook(const QString &path, const QString &title, const QString &su
 {
     const QByteArray file = QFile::encodeName(path);
     const XlsxLibrary &lib = xlsx_library();
-    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(lib.workbook_new(file.constData()));
+    // Rows go out to disk as they are written (they are written in order, once each), so a
+    // year of sales takes no more memory than a day's; the spill files sit beside the export.
+    QByteArray spill = QFile::encodeName(QFileInfo(path).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = spill.data();
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(
+        lib.workbook_new_opt(file.constData(), &options));
     if (!wb)
         throw std::runtime_error("the workbook could not be created");
     const QByteArray sheet_name = xlsx_sheet_name(title).toUtf8();
@@ -206,6 +214,11 @@ void write_workbook(const QString &path, const QString &title, const QString &su
             return;
         check(xlsx_library().worksheet_write_string(ws, r, c, text.toUtf8().constData(), f));
     };
+    // Widths first: in constant-memory mode the sheet is written out as it goes.
+    const auto widths = xlsx_column_widths(table);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        check(lib.worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                       widths[c], nullptr));
     lxw_row_t row = 0;
     put(row++, 0, title, title_format);
     if (!summary.isEmpty())
@@ -223,10 +236,6 @@ void write_workbook(const QString &path, const QString &title, const QString &su
         if (progress && ++done % 5000 == 0 && !progress(done, total))
             throw std::runtime_error("the export was cancelled");
     }
-    const auto widths = xlsx_column_widths(table);
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        check(lib.worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                       widths[c], nullptr));
     check(xlsx_library().workbook_close(wb.release()));
     if (progress)
         progress(total, total);
