@@ -18,6 +18,7 @@ namespace
 // finalised before the connection closes, also at program exit.
 struct Connection {
     std::unique_ptr<SQLite::Database> db;
+    uint64_t serial = 0; // raised at every opening
     std::map<std::string, std::unique_ptr<SQLite::Statement>> statements;
 
     ~Connection() { close(); }
@@ -65,8 +66,15 @@ SQLite::Database &db_connection()
         // SQLite's 2 MB: a report over a year of sales reads the same index and catalogue pages
         // many times. Memory only; nothing about how the file is written changes.
         slot->exec("PRAGMA cache_size = -" + std::to_string(DB_PAGE_CACHE_KIB));
+        ++connection().serial;
     }
     return *slot;
+}
+
+uint64_t db_connection_serial()
+{
+    db_connection();
+    return connection().serial;
 }
 
 SQLite::Statement &cached_statement(const char *sql)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace SQLite
 {
 class Database;
@@ -23,6 +25,11 @@ inline constexpr int DB_PAGE_CACHE_KIB = 64 * 1024;
 // setting changed is the page cache, to DB_PAGE_CACHE_KIB. It belongs to the UI thread and
 // takes no locks of its own: another thread opens a connection of its own.
 SQLite::Database &db_connection();
+
+// The number of the process connection, opening it when closed: it changes every time the
+// connection is opened anew, so that what is kept per connection (temporary tables and
+// triggers, caches of what it read) knows to start over.
+uint64_t db_connection_serial();
 
 // A prepared statement kept with the connection for hot, single-row reads, reset and with its
 // bindings cleared. It must not be used re-entrantly. Dropped when the connection closes.

@@ -1,6 +1,12 @@
 #include "services/register/register_lookup.h"
 
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <unordered_set>
 
@@ -118,12 +124,40 @@ bool contains_like(std::string_view text, std::string_view search)
     }
 }
 
-void ProductSearchIndex::load()
+namespace
+{
+// Changes noted by the connection's own writes. Temporary objects live and die with the
+// connection and are never stored in the file; a write that rolls back takes its notes with it.
+const char *const CHANGE_NOTES[] = {
+    "CREATE TEMP TABLE IF NOT EXISTS register_catalogue_changes (product_id INTEGER NOT NULL)",
+    "CREATE TEMP TRIGGER IF NOT EXISTS register_catalogue_added AFTER INSERT ON main.products "
+    "BEGIN INSERT INTO register_catalogue_changes VALUES (NEW.id); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS register_catalogue_changed "
+    "AFTER UPDATE OF id, name, category_id, image_path, is_active ON main.products "
+    "BEGIN INSERT INTO register_catalogue_changes VALUES (OLD.id), (NEW.id); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS register_catalogue_removed AFTER DELETE ON main.products "
+    "BEGIN INSERT INTO register_catalogue_changes VALUES (OLD.id); END",
+};
+
+// Past this many changed products, reading the whole list again is as quick as merging them.
+constexpr std::size_t MOST_CHANGES_MERGED = 512;
+
+int64_t data_version()
+{
+    auto &st = cached_statement("PRAGMA data_version");
+    const int64_t version = st.executeStep() ? st.getColumn(0).getInt64() : 0;
+    st.reset();
+    return version;
+}
+} // namespace
+
+std::vector<ProductSearchIndex::Entry> ProductSearchIndex::read_entries(const char *where)
 {
     auto s = get_read_session();
     // The grid's own order, so filtering keeps it: name in the database's text order, then id.
-    auto st = s.prepare("SELECT id, category_id, coalesce(image_path, '') != '', name "
-                        "FROM products WHERE is_active = 1 ORDER BY name, id");
+    auto st = s.prepare(std::string("SELECT id, category_id, coalesce(image_path, '') != '', name "
+                                    "FROM products WHERE is_active = 1 ") +
+                        where + " ORDER BY name, id");
     std::vector<Entry> entries;
     while (st.executeStep()) {
         Entry e;
@@ -131,13 +165,80 @@ void ProductSearchIndex::load()
         dbmap::read_value(st.getColumn(1), e.category_id);
         e.has_image_path = st.getColumn(2).getInt() != 0;
         const SQLite::Column name = st.getColumn(3);
-        e.folded_name.assign(static_cast<const char *>(name.getBlob()), std::size_t(name.getBytes()));
+        e.name.assign(static_cast<const char *>(name.getBlob()), std::size_t(name.getBytes()));
+        e.folded_name = e.name;
         for (char &c : e.folded_name)
             if (c >= 'A' && c <= 'Z')
                 c = char(c - 'A' + 'a');
         entries.push_back(std::move(e));
     }
-    entries_ = std::move(entries);
+    return entries;
+}
+
+void ProductSearchIndex::load()
+{
+    SQLite::Database &db = db_connection();
+    for (const char *sql : CHANGE_NOTES)
+        db.exec(sql);
+    // Read and noted under one look at the file: whatever changes after this is noted or seen
+    // in the data version.
+    db.exec("DELETE FROM temp.register_catalogue_changes");
+    data_version_ = data_version();
+    entries_ = read_entries("");
+    connection_serial_ = db_connection_serial();
+}
+
+void ProductSearchIndex::refresh()
+{
+    if (connection_serial_ != db_connection_serial() || data_version_ != data_version()) {
+        load();
+        return;
+    }
+    auto &count = cached_statement(
+        "SELECT count(DISTINCT product_id) FROM temp.register_catalogue_changes");
+    const std::size_t changed = count.executeStep() ? std::size_t(count.getColumn(0).getInt64()) : 0;
+    count.reset();
+    if (changed == 0)
+        return;
+    if (changed > MOST_CHANGES_MERGED) {
+        load();
+        return;
+    }
+    apply_changes(changed);
+}
+
+void ProductSearchIndex::apply_changes(std::size_t changed)
+{
+    std::unordered_set<int64_t> ids;
+    ids.reserve(changed);
+    {
+        auto &st = cached_statement("SELECT DISTINCT product_id FROM temp.register_catalogue_changes");
+        while (st.executeStep())
+            ids.insert(st.getColumn(0).getInt64());
+        st.reset();
+    }
+    // Those products as they are now (the active ones), merged in order with the others.
+    std::vector<Entry> fresh =
+        read_entries("AND id IN (SELECT product_id FROM temp.register_catalogue_changes)");
+    db_connection().exec("DELETE FROM temp.register_catalogue_changes");
+    std::erase_if(entries_, [&](const Entry &e) { return ids.contains(e.id); });
+    std::vector<Entry> merged;
+    merged.reserve(entries_.size() + fresh.size());
+    std::merge(std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+               std::back_inserter(merged), [](const Entry &a, const Entry &b) {
+                   // The database's text order (bytes, as memcmp), then id.
+                   const int c = a.name.compare(b.name);
+                   return c < 0 || (c == 0 && a.id < b.id);
+               });
+    entries_ = std::move(merged);
+}
+
+const ProductSearchIndex &register_catalogue()
+{
+    static ProductSearchIndex index;
+    index.refresh();
+    return index;
 }
 
 std::vector<GridRow> ProductSearchIndex::rows(std::optional<int64_t> category_id,

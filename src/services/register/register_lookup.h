@@ -47,13 +47,18 @@ std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString
 
 // The register's search over the catalogue, kept in memory: every active product's id, category,
 // whether it has an image path and its name, in the grid's order (name in the database's text
-// order, then id). It is read in one query (load) when the register opens and again after
-// anything that changes the catalogue or stock, and filtered on every keystroke with exactly the
-// results and order of grid_rows.
+// order, then id), filtered on every keystroke with exactly the results and order of grid_rows.
+//
+// load() reads it whole in one query. refresh() brings a loaded index up to date cheaply: it
+// reads again only the products whose name, category, picture or active flag changed through
+// this connection since the last look (temporary triggers on the connection note their ids),
+// and the whole list only when another connection wrote to the file or the connection was
+// opened anew. A sale changes none of what it holds.
 class ProductSearchIndex final
 {
 public:
     void load();
+    void refresh();
     std::vector<GridRow> rows(std::optional<int64_t> category_id, const QString &search_text) const;
     std::size_t size() const { return entries_.size(); }
 
@@ -62,10 +67,20 @@ private:
         int64_t id = 0;
         std::optional<int64_t> category_id;
         bool has_image_path = false;
-        std::string folded_name; // UTF-8 with A-Z lowered, as LIKE compares it
+        std::string name;        // UTF-8 as stored: the order
+        std::string folded_name; // the same with A-Z lowered, as LIKE compares it
     };
+    static std::vector<Entry> read_entries(const char *where);
+    void apply_changes(std::size_t changed);
+
     std::vector<Entry> entries_;
+    uint64_t connection_serial_ = 0; // 0: never loaded
+    int64_t data_version_ = 0;
 };
+
+// The register's catalogue for this run, brought up to date (refresh) on every call. One per
+// process, so a register opened again starts from what the last one held.
+const ProductSearchIndex &register_catalogue();
 
 // Whether `text` matches the LIKE pattern "%" + `search` + "%" as SQLite decides it: "%" in the
 // search stands for any run of characters, "_" for exactly one character, A-Z match a-z, and

@@ -72,7 +72,6 @@ SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sid
         open_shift_id_ = shift->id;
     top_bar_->show_shift(open_shift_id_.has_value());
     load_categories();
-    reload_products();
     populate_grid();
     refresh_all();
     payment_->paid_amount_input()->setFocus();
@@ -187,15 +186,10 @@ void SaleWindow::on_search_changed(const QString &text)
     populate_grid();
 }
 
-void SaleWindow::reload_products()
-{
-    products_.load();
-}
-
 void SaleWindow::populate_grid()
 {
     // Filtered in memory: a keystroke never waits for a query over the whole catalogue.
-    grid_->set_rows(products_.rows(active_category_id_, search_text_), std::max(grid_columns_, 1));
+    grid_->set_rows(register_catalogue().rows(active_category_id_, search_text_), std::max(grid_columns_, 1));
 }
 
 void SaleWindow::resizeEvent(QResizeEvent *event)

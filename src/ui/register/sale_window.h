@@ -46,9 +46,6 @@ public:
     void set_active_category(std::optional<int64_t> category_id);
     void populate_grid();
     void on_search_changed(const QString &text);
-    // Reads the active products for the search again: when the screen opens and after anything
-    // that changes the catalogue or stock.
-    void reload_products();
 
     // Filling the cart.
     void on_barcode_scanned();
@@ -170,7 +167,6 @@ private:
     QString search_text_;
     int grid_columns_ = 3;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
-    ProductSearchIndex products_;
     int64_t next_invoice_ = 1;
 
     SaleTopBar *top_bar_;

@@ -4,7 +4,12 @@
 
 #include "support/app_fixture.h"
 
+#include "core/database/connection.h"
+
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -197,4 +202,92 @@ TEST_F(SaleLookup, InMemorySearchMatchesTheQuery)
     update_product(index.rows(std::nullopt, u"zebra"_s).front().id, 1, false);
     index.load();
     EXPECT_EQ(names_of(index.rows(std::nullopt, u"zebra"_s)), std::vector<QString>{u"zebra"_s});
+}
+
+// The register's catalogue, kept for the whole run, follows every way the products change:
+// after each step it holds exactly what reading the products afresh gives.
+TEST_F(SaleLookup, TheKeptCatalogueFollowsEveryChangeOfTheProducts)
+{
+    const int64_t drinks = add_category(u"Drinks"_s);
+    const int64_t soap = add_product({.name = u"Soap"_s});
+    const int64_t tea = add_product({.name = u"tea"_s, .category_id = drinks});
+    add_product({.name = u"Zebra Cake"_s, .image_path = u"z.png"_s});
+    add_product({.name = u"Old Mop"_s, .active = false});
+
+    auto exec = [](const std::string &sql) {
+        auto s = get_session();
+        s.db().exec(sql);
+        s.commit();
+    };
+    const std::string soap_id = std::to_string(soap);
+    const std::string tea_id = std::to_string(tea);
+    const struct {
+        const char *step;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing changed", [] {}},
+        {"a product added between others", [] { add_product({.name = u"Milk"_s}); }},
+        {"the same name again: ordered by id",
+         [] { add_product({.name = u"Soap"_s, .sku = u"SOAP-2"_s}); }},
+        {"renamed to sort first",
+         [&] { exec("UPDATE products SET name = 'Apple Soap' WHERE id = " + soap_id); }},
+        {"renamed with an accent (byte order)",
+         [&] { exec("UPDATE products SET name = 'Éclair' WHERE id = " + soap_id); }},
+        {"moved to another category",
+         [&] { exec("UPDATE products SET category_id = NULL WHERE id = " + tea_id); }},
+        {"given a picture",
+         [&] { exec("UPDATE products SET image_path = 't.png' WHERE id = " + tea_id); }},
+        {"switched off", [&] { update_product(tea, 2, false); }},
+        {"switched on again", [&] { update_product(tea, 2, true); }},
+        {"an inactive one switched on",
+         [&] { exec("UPDATE products SET is_active = 1 WHERE name = 'Old Mop'"); }},
+        {"deleted", [&] { exec("DELETE FROM products WHERE name = 'Milk'"); }},
+        {"only the stock changed (as a sale does)",
+         [&] { exec("UPDATE products SET stock_qty = stock_qty - 1"); }},
+        {"a change rolled back",
+         [&] {
+             auto s = get_session();
+             s.db().exec("UPDATE products SET name = 'Never' WHERE id = " + soap_id);
+             s.db().exec("DELETE FROM products WHERE id = " + tea_id);
+         }},
+        {"600 products imported at once",
+         [&] {
+             auto s = get_session();
+             for (int i = 0; i < 600; ++i)
+                 s.db().exec("INSERT INTO products (name, sku, sale_price, is_active) VALUES ('Item " +
+                             std::to_string((i * 7919) % 600) + "', 'IMP" + std::to_string(i) +
+                             "', 1, 1)");
+             s.commit();
+         }},
+        {"renamed by another connection to the file",
+         [&] {
+             SQLite::Database other(DB_PATH().toStdString(), SQLite::OPEN_READWRITE);
+             other.exec("UPDATE products SET name = 'Aardvark Tea' WHERE id = " + tea_id);
+         }},
+        {"the connection opened anew after a change from outside",
+         [&] {
+             close_db_connection();
+             SQLite::Database other(DB_PATH().toStdString(), SQLite::OPEN_READWRITE);
+             other.exec("UPDATE products SET name = 'Bean Soap' WHERE id = " + soap_id);
+         }},
+    };
+    const std::optional<int64_t> categories[] = {std::nullopt, drinks};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        register_catalogue(); // kept from before the change
+        step.change();
+        const ProductSearchIndex &kept = register_catalogue();
+        for (const auto category : categories) {
+            for (const QString &search : {u""_s, u"soap"_s, u"a"_s}) {
+                const std::vector<GridRow> expected = grid_rows(category, search);
+                const std::vector<GridRow> got = kept.rows(category, search);
+                ASSERT_EQ(got.size(), expected.size()) << search.toStdString();
+                for (std::size_t r = 0; r < got.size(); ++r) {
+                    EXPECT_EQ(got[r].id, expected[r].id) << "row " << r;
+                    EXPECT_EQ(got[r].has_image_path, expected[r].has_image_path) << "row " << r;
+                }
+            }
+        }
+    }
+    EXPECT_GT(register_catalogue().size(), 600u);
 }
