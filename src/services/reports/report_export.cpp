@@ -1,12 +1,12 @@
 #include "services/reports/report_export.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QTextDocument>
+#include <QTextLayout>
 
 #include "services/files/xlsx_library.h"
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <system_error>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -22,36 +23,12 @@ using namespace Qt::StringLiterals;
 namespace report_export
 {
 
-QString report_html(const QString &title, const QString &summary, const TableData &table)
+TableRows rows_of(const TableData &table)
 {
-    return report_html(title, summary, table, 0, static_cast<qsizetype>(table.rows.size()));
-}
-
-QString report_html(const QString &title, const QString &summary, const TableData &table,
-                    qsizetype first, qsizetype last)
-{
-    QString html;
-    html.reserve((last - first) * 40 * (table.headers.size() + 1) + 512);
-    if (first == 0) {
-        html += u"<h2>"_s + title.toHtmlEscaped() + u"</h2>"_s;
-        if (!summary.isEmpty())
-            html += u"<p>"_s + summary.toHtmlEscaped() + u"</p>"_s;
-    }
-    html += u"<table border='1' cellspacing='0' cellpadding='5' width='100%' "
-            u"style='font-size:10pt;'>"_s;
-    html += u"<tr>"_s;
-    for (const QString &h : table.headers)
-        html += u"<th>"_s + h.toHtmlEscaped() + u"</th>"_s;
-    html += u"</tr>"_s;
-    for (qsizetype r = first; r < last; ++r) {
-        html += u"<tr>"_s;
-        const QStringList &row = table.rows[static_cast<std::size_t>(r)];
-        for (qsizetype c = 0; c < table.headers.size(); ++c)
-            html += u"<td>"_s + (c < row.size() ? row[c].toHtmlEscaped() : QString()) + u"</td>"_s;
-        html += u"</tr>"_s;
-    }
-    html += u"</table>"_s;
-    return html;
+    return {table.headers, static_cast<qsizetype>(table.rows.size()),
+            [&table](qsizetype row, QStringList &cells) {
+                cells = table.rows[static_cast<std::size_t>(row)];
+            }};
 }
 
 namespace
@@ -79,56 +56,314 @@ void write_whole(const QString &path, const std::function<void(const QString &)>
     }
 }
 
+// Lengths in points (1/72 inch), as the page is laid out.
+constexpr qreal TABLE_POINT_SIZE = 10;
+constexpr qreal TITLE_POINT_SIZE = 16;
+constexpr qreal CELL_PADDING_PT = 4;
+constexpr qreal GAP_PT = 8;
+constexpr qreal RULE_PT = 0.5;
+// Rows between two calls of the progress callback.
+constexpr qsizetype PDF_PROGRESS_STEP = 1000;
+// Per column, this many of the longest texts (by characters) are measured for its width.
+constexpr std::size_t WIDEST_MEASURED = 8;
+
+// A table laid out on the pages of a printer: column widths once for the whole table, then
+// each row measured, placed and drawn as it comes, a new page (with the header row) whenever
+// the next row does not fit.
+class PdfTable
+{
+public:
+    PdfTable(QPrinter &printer, QPainter &painter, const TableRows &table)
+        : printer_(printer), painter_(painter), table_(table),
+          columns_(static_cast<int>(table.headers.size())),
+          pt_(printer.resolution() / 72.0), page_(printer.pageRect(QPrinter::DevicePixel)),
+          body_font_(font_of(TABLE_POINT_SIZE, false)), head_font_(font_of(TABLE_POINT_SIZE, true)),
+          body_metrics_(body_font_, &printer), head_metrics_(head_font_, &printer),
+          pad_(CELL_PADDING_PT * pt_), line_height_(std::max(body_metrics_.lineSpacing(),
+                                                             head_metrics_.lineSpacing()))
+    {
+        for (int c = 0x20; c < 0x100; ++c)
+            latin1_advance_[c] = body_metrics_.horizontalAdvance(QChar(c));
+        painter_.setPen(QPen(Qt::black, RULE_PT * pt_));
+    }
+
+    // The title and summary at the top of the first page; returns where the table starts.
+    void draw_heading(const QString &title, const QString &summary)
+    {
+        qreal y = 0;
+        y = draw_paragraph(title, font_of(TITLE_POINT_SIZE, true), y);
+        if (!summary.isEmpty())
+            y = draw_paragraph(summary, body_font_, y + GAP_PT * pt_ / 2);
+        top_ = y + GAP_PT * pt_;
+    }
+
+    void lay_out_columns()
+    {
+        // Each column's natural width: its widest text among the header and the longest cells.
+        std::vector<std::vector<QString>> longest(static_cast<std::size_t>(columns_));
+        QStringList cells;
+        for (qsizetype r = 0; r < table_.count; ++r) {
+            cells.clear();
+            table_.read(r, cells);
+            for (int c = 0; c < std::min(columns_, int(cells.size())); ++c)
+                keep_longest(longest[std::size_t(c)], cells[c]);
+        }
+        std::vector<qreal> natural(static_cast<std::size_t>(columns_));
+        for (int c = 0; c < columns_; ++c) {
+            qreal w = head_metrics_.horizontalAdvance(table_.headers[c]);
+            for (const QString &text : longest[std::size_t(c)])
+                w = std::max(w, body_metrics_.horizontalAdvance(text));
+            natural[std::size_t(c)] = w + 2 * pad_;
+        }
+        widths_ = fit_widths(natural, page_.width());
+        left_.assign(std::size_t(columns_) + 1, 0);
+        for (int c = 0; c < columns_; ++c)
+            left_[std::size_t(c) + 1] = left_[std::size_t(c)] + widths_[std::size_t(c)];
+    }
+
+    void draw_rows(const Progress &progress)
+    {
+        y_ = top_;
+        page_top_ = top_;
+        draw_header();
+        QStringList cells;
+        for (qsizetype r = 0; r < table_.count; ++r) {
+            cells.clear();
+            table_.read(r, cells);
+            draw_row(cells);
+            if (progress && (r + 1) % PDF_PROGRESS_STEP == 0 && r + 1 < table_.count &&
+                !progress(r + 1, table_.count))
+                throw std::runtime_error("the export was cancelled");
+        }
+        close_page();
+        if (progress && !progress(table_.count, table_.count))
+            throw std::runtime_error("the export was cancelled");
+    }
+
+private:
+    // A cell's text as drawn: one line placed directly, or wrapped lines in a layout.
+    struct Cell {
+        QString text;
+        std::unique_ptr<QTextLayout> layout; // only when wrapped
+        qreal height = 0;
+    };
+
+    static QFont font_of(qreal point_size, bool bold)
+    {
+        QFont f;
+        f.setPointSizeF(point_size);
+        f.setBold(bold);
+        return f;
+    }
+
+    static void keep_longest(std::vector<QString> &kept, const QString &text)
+    {
+        if (kept.size() == WIDEST_MEASURED && text.size() <= kept.back().size())
+            return;
+        const auto at = std::upper_bound(kept.begin(), kept.end(), text,
+                                         [](const QString &a, const QString &b) {
+                                             return a.size() > b.size();
+                                         });
+        kept.insert(at, text);
+        if (kept.size() > WIDEST_MEASURED)
+            kept.pop_back();
+    }
+
+    // Widths that fill the page: natural widths stretched when they fit; otherwise columns
+    // narrower than an even share keep their width and the others share what is left.
+    static std::vector<qreal> fit_widths(std::vector<qreal> natural, qreal page_width)
+    {
+        const qreal sum = std::accumulate(natural.begin(), natural.end(), qreal(0));
+        if (natural.empty())
+            return natural;
+        if (sum <= page_width) {
+            for (qreal &w : natural)
+                w = sum > 0 ? w * page_width / sum : page_width / qreal(natural.size());
+            return natural;
+        }
+        std::vector<bool> fixed(natural.size(), false);
+        qreal left = page_width;
+        std::size_t open = natural.size();
+        for (bool changed = true; changed && open > 0;) {
+            changed = false;
+            const qreal share = left / qreal(open);
+            for (std::size_t c = 0; c < natural.size(); ++c) {
+                if (!fixed[c] && natural[c] <= share) {
+                    fixed[c] = true;
+                    left -= natural[c];
+                    --open;
+                    changed = true;
+                }
+            }
+        }
+        qreal open_sum = 0;
+        for (std::size_t c = 0; c < natural.size(); ++c)
+            if (!fixed[c])
+                open_sum += natural[c];
+        for (std::size_t c = 0; c < natural.size(); ++c)
+            if (!fixed[c])
+                natural[c] = natural[c] * left / open_sum;
+        return natural;
+    }
+
+    qreal draw_paragraph(const QString &text, const QFont &font, qreal y)
+    {
+        QTextLayout layout(plain(text), font, &printer_);
+        const qreal height = wrap(layout, page_.width());
+        layout.draw(&painter_, QPointF(0, y));
+        return y + height;
+    }
+
+    // Line breaks typed in a text break its line; nothing else in it has a meaning.
+    static QString plain(QString text)
+    {
+        text.replace(u'\n', QChar::LineSeparator);
+        return text;
+    }
+
+    static qreal wrap(QTextLayout &layout, qreal width)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+
+    // Whether the text fits on one line of `width`, told quickly for plain Latin-1 text.
+    bool fits_on_one_line(const QString &text, qreal width) const
+    {
+        qreal sum = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u < 0x20)
+                return false; // a line break or a tab: laid out
+            if (u >= 0x100)
+                return body_metrics_.horizontalAdvance(text) <= width;
+            sum += latin1_advance_[u];
+        }
+        // Advances summed without kerning are never much short of the drawn width.
+        return sum + pt_ <= width || body_metrics_.horizontalAdvance(text) <= width;
+    }
+
+    void draw_header()
+    {
+        painter_.setFont(head_font_);
+        const qreal height = line_height_ + 2 * pad_;
+        for (int c = 0; c < columns_; ++c) {
+            const QRectF box(left_[std::size_t(c)] + pad_, y_ + pad_,
+                             widths_[std::size_t(c)] - 2 * pad_, line_height_);
+            painter_.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                              head_metrics_.elidedText(table_.headers[c], Qt::ElideRight,
+                                                       box.width()));
+        }
+        y_ += height;
+        painter_.drawLine(QPointF(0, y_), QPointF(left_.back(), y_));
+        painter_.setFont(body_font_);
+    }
+
+    void draw_row(const QStringList &texts)
+    {
+        std::vector<Cell> cells(static_cast<std::size_t>(columns_));
+        qreal height = line_height_;
+        for (int c = 0; c < columns_ && c < texts.size(); ++c) {
+            Cell &cell = cells[std::size_t(c)];
+            cell.text = texts[c];
+            const qreal inner = widths_[std::size_t(c)] - 2 * pad_;
+            if (cell.text.isEmpty() || fits_on_one_line(cell.text, inner)) {
+                cell.height = line_height_;
+            } else {
+                cell.layout = std::make_unique<QTextLayout>(plain(cell.text), body_font_, &printer_);
+                cell.height = wrap(*cell.layout, inner);
+            }
+            height = std::max(height, cell.height);
+        }
+        height += 2 * pad_;
+        const qreal bottom = page_.height();
+        if (y_ + height > bottom && y_ > page_top_ + line_height_ + 2 * pad_) {
+            close_page();
+            if (!printer_.newPage())
+                throw std::runtime_error("the PDF file could not be written");
+            y_ = 0;
+            page_top_ = 0;
+            draw_header();
+        }
+        // A row taller than a whole page is cut at the page's foot.
+        painter_.save();
+        painter_.setClipRect(QRectF(0, y_, left_.back(), bottom - y_));
+        const qreal ascent = body_metrics_.ascent();
+        for (int c = 0; c < columns_; ++c) {
+            const Cell &cell = cells[std::size_t(c)];
+            const QPointF at(left_[std::size_t(c)] + pad_, y_ + pad_);
+            if (cell.layout)
+                cell.layout->draw(&painter_, at);
+            else if (!cell.text.isEmpty())
+                painter_.drawText(QPointF(at.x(), at.y() + ascent), cell.text);
+        }
+        painter_.restore();
+        y_ = std::min(bottom, y_ + height);
+        painter_.drawLine(QPointF(0, y_), QPointF(left_.back(), y_));
+    }
+
+    // The table's frame and column rules on this page, from its header to its last row.
+    void close_page()
+    {
+        const QRectF frame(0, page_top_, left_.back(), y_ - page_top_);
+        painter_.drawRect(frame);
+        for (int c = 1; c < columns_; ++c)
+            painter_.drawLine(QPointF(left_[std::size_t(c)], page_top_),
+                              QPointF(left_[std::size_t(c)], y_));
+    }
+
+    QPrinter &printer_;
+    QPainter &painter_;
+    const TableRows &table_;
+    int columns_;
+    qreal pt_; // device units per point
+    QRectF page_;
+    QFont body_font_;
+    QFont head_font_;
+    QFontMetricsF body_metrics_;
+    QFontMetricsF head_metrics_;
+    qreal pad_;
+    qreal line_height_;
+    qreal latin1_advance_[0x100] = {};
+    std::vector<qreal> widths_;
+    std::vector<qreal> left_;
+    qreal top_ = 0;
+    qreal page_top_ = 0;
+    qreal y_ = 0;
+};
+
 void print_pdf(const QString &path, const QString &title, const QString &summary,
-               const TableData &table, const Progress &progress)
+               const TableRows &table, const Progress &progress)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     if (table.headers.size() > 5)
         printer.setPageOrientation(QPageLayout::Landscape);
-
-    const auto total = static_cast<qsizetype>(table.rows.size());
-    if (total <= PDF_ROWS_PER_DOCUMENT) {
-        QTextDocument doc;
-        doc.setHtml(report_html(title, summary, table));
-        doc.print(&printer);
-        if (!printer.isValid() || printer.printerState() == QPrinter::Error)
-            throw std::runtime_error("the PDF file could not be written");
-        if (progress)
-            progress(total, total);
-        return;
-    }
-
-    // Long tables: each chunk is laid out on the printer's page and drawn page by page.
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error("the PDF file could not be opened for writing");
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    bool first_page = true;
-    for (qsizetype first = 0; first < total; first += PDF_ROWS_PER_DOCUMENT) {
-        const qsizetype last = std::min(total, first + PDF_ROWS_PER_DOCUMENT);
-        QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(&printer);
-        doc.setPageSize(page.size());
-        doc.setHtml(report_html(title, summary, table, first, last));
-        const int pages = doc.pageCount();
-        for (int p = 0; p < pages; ++p) {
-            if (!first_page && !printer.newPage())
-                throw std::runtime_error("the PDF file could not be written");
-            first_page = false;
-            painter.save();
-            const QRectF view(0, p * page.height(), page.width(), page.height());
-            painter.translate(0, -view.top());
-            doc.drawContents(&painter, view);
-            painter.restore();
-        }
-        if (progress && !progress(last, total)) {
-            painter.end();
-            throw std::runtime_error("the export was cancelled");
-        }
+    try {
+        PdfTable pdf(printer, painter, table);
+        pdf.draw_heading(title, summary);
+        pdf.lay_out_columns();
+        pdf.draw_rows(progress);
+    } catch (...) {
+        painter.end();
+        throw;
     }
-    if (!painter.end())
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw std::runtime_error("the PDF file could not be written");
 }
 
@@ -137,10 +372,16 @@ void print_pdf(const QString &path, const QString &title, const QString &summary
 void write_pdf(const QString &path, const QString &title, const QString &summary,
                const TableData &table, const Progress &progress)
 {
+    write_pdf(path, title, summary, rows_of(table), progress);
+}
+
+void write_pdf(const QString &path, const QString &title, const QString &summary,
+               const TableRows &table, const Progress &progress)
+{
     write_whole(path, [&](const QString &part) { print_pdf(part, title, summary, table, progress); });
 }
 
-std::vector<int> xlsx_column_widths(const TableData &table)
+std::vector<int> xlsx_column_widths(const TableRows &table)
 {
     std::vector<qsizetype> longest(static_cast<std::size_t>(table.headers.size()), 0);
     auto measure = [&](qsizetype c, const QString &text) {
@@ -151,13 +392,22 @@ std::vector<int> xlsx_column_widths(const TableData &table)
     };
     for (qsizetype c = 0; c < table.headers.size(); ++c)
         measure(c, table.headers[c]);
-    for (const auto &row : table.rows)
-        for (qsizetype c = 0; c < std::min(row.size(), table.headers.size()); ++c)
-            measure(c, row[c]);
+    QStringList cells;
+    for (qsizetype r = 0; r < table.count; ++r) {
+        cells.clear();
+        table.read(r, cells);
+        for (qsizetype c = 0; c < std::min(cells.size(), table.headers.size()); ++c)
+            measure(c, cells[c]);
+    }
     std::vector<int> widths;
     for (qsizetype l : longest)
         widths.push_back(static_cast<int>(std::min<qsizetype>(40, 4 + l)));
     return widths;
+}
+
+std::vector<int> xlsx_column_widths(const TableData &table)
+{
+    return xlsx_column_widths(rows_of(table));
 }
 
 QString xlsx_sheet_name(const QString &title)
@@ -183,8 +433,37 @@ void check(lxw_error err)
 namespace
 {
 
+// UTF-8 of a text into a buffer kept from cell to cell, NUL-terminated.
+const char *utf8_into(std::string &buffer, const QString &text)
+{
+    buffer.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            u = QChar::surrogateToUcs4(char16_t(u), text[++i].unicode());
+        else if (QChar::isSurrogate(u))
+            u = 0xFFFD; // a lone half of a pair, as Qt's own conversion writes it
+        if (u < 0x80) {
+            buffer += char(u);
+        } else if (u < 0x800) {
+            buffer += char(0xC0 | (u >> 6));
+            buffer += char(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            buffer += char(0xE0 | (u >> 12));
+            buffer += char(0x80 | ((u >> 6) & 0x3F));
+            buffer += char(0x80 | (u & 0x3F));
+        } else {
+            buffer += char(0xF0 | (u >> 18));
+            buffer += char(0x80 | ((u >> 12) & 0x3F));
+            buffer += char(0x80 | ((u >> 6) & 0x3F));
+            buffer += char(0x80 | (u & 0x3F));
+        }
+    }
+    return buffer.c_str();
+}
+
 void write_workbook(const QString &path, const QString &title, const QString &summary,
-                    const TableData &table, const Progress &progress)
+                    const TableRows &table, const Progress &progress)
 {
     const QByteArray file = QFile::encodeName(path);
     const XlsxLibrary &lib = xlsx_library();
@@ -209,10 +488,11 @@ void write_workbook(const QString &path, const QString &title, const QString &su
     xlsx_library().format_set_bold(bold);
 
     // Strings only: worksheet_write_string never turns "=..." into a formula.
+    std::string utf8;
     auto put = [&](lxw_row_t r, lxw_col_t c, const QString &text, lxw_format *f) {
         if (text.isEmpty())
             return;
-        check(xlsx_library().worksheet_write_string(ws, r, c, text.toUtf8().constData(), f));
+        check(lib.worksheet_write_string(ws, r, c, utf8_into(utf8, text), f));
     };
     // Widths first: in constant-memory mode the sheet is written out as it goes.
     const auto widths = xlsx_column_widths(table);
@@ -227,13 +507,16 @@ void write_workbook(const QString &path, const QString &title, const QString &su
     for (qsizetype c = 0; c < table.headers.size(); ++c)
         put(row, static_cast<lxw_col_t>(c), table.headers[c], bold);
     ++row;
-    const auto total = static_cast<qsizetype>(table.rows.size());
-    qsizetype done = 0;
-    for (const auto &cells : table.rows) {
+    const qsizetype total = table.count;
+    QStringList cells;
+    for (qsizetype done = 0; done < total;) {
+        cells.clear();
+        table.read(done, cells);
         for (qsizetype c = 0; c < std::min(cells.size(), table.headers.size()); ++c)
             put(row, static_cast<lxw_col_t>(c), cells[c], nullptr);
         ++row;
-        if (progress && ++done % 5000 == 0 && !progress(done, total))
+        ++done;
+        if (progress && done % 5000 == 0 && !progress(done, total))
             throw std::runtime_error("the export was cancelled");
     }
     check(xlsx_library().workbook_close(wb.release()));
@@ -245,6 +528,12 @@ void write_workbook(const QString &path, const QString &title, const QString &su
 
 void write_xlsx(const QString &path, const QString &title, const QString &summary,
                 const TableData &table, const Progress &progress)
+{
+    write_xlsx(path, title, summary, rows_of(table), progress);
+}
+
+void write_xlsx(const QString &path, const QString &title, const QString &summary,
+                const TableRows &table, const Progress &progress)
 {
     write_whole(path,
                 [&](const QString &part) { write_workbook(part, title, summary, table, progress); });

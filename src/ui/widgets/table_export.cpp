@@ -37,8 +37,29 @@ report_export::TableData get_table_data(const QAbstractItemView &table)
 namespace
 {
 
-// Asks for the file and reads the table; nullopt when the user cancelled or there is nothing.
-std::optional<std::pair<QString, report_export::TableData>>
+// The table's texts as shown, read row by row as the export goes: a long report is never
+// copied whole. A row that is no longer there reads as empty.
+report_export::TableRows rows_of_view(const QAbstractItemView &table)
+{
+    report_export::TableRows rows;
+    const QAbstractItemModel *model = table.model();
+    if (!model)
+        return rows;
+    const int columns = model->columnCount();
+    for (int c = 0; c < columns; ++c)
+        rows.headers << model->headerData(c, Qt::Horizontal).toString();
+    rows.count = model->rowCount();
+    rows.read = [model, columns](qsizetype r, QStringList &cells) {
+        if (r >= model->rowCount())
+            return;
+        for (int c = 0; c < columns; ++c)
+            cells << model->index(int(r), c).data().toString();
+    };
+    return rows;
+}
+
+// Asks for the file; nullopt when the user cancelled or there is nothing to export.
+std::optional<std::pair<QString, report_export::TableRows>>
 prepare(QWidget *parent, const QAbstractItemView &table, const QString &caption,
         const QString &default_name, const QString &filter, const QString &suffix)
 {
@@ -47,13 +68,13 @@ prepare(QWidget *parent, const QAbstractItemView &table, const QString &caption,
         return std::nullopt;
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
-    auto data = get_table_data(table);
-    if (data.rows.empty()) {
+    auto rows = rows_of_view(table);
+    if (rows.count == 0) {
         prompter().information(parent, u"Nothing to Export"_s,
                                u"This report has no rows to export."_s);
         return std::nullopt;
     }
-    return std::make_pair(path, std::move(data));
+    return std::make_pair(path, std::move(rows));
 }
 
 // A progress dialog with the row count; it shows itself only when the export takes a while.
@@ -90,7 +111,7 @@ void export_table_to_pdf(QWidget *parent, const QAbstractItemView &table, const 
         return;
     const auto &[path, data] = *prepared;
     try {
-        ExportProgress progress(parent, static_cast<qsizetype>(data.rows.size()));
+        ExportProgress progress(parent, data.count);
         report_export::write_pdf(path, title, summary, data, progress.callback());
     } catch (const std::exception &e) {
         prompter().critical(parent, u"Export Failed"_s,
@@ -109,7 +130,7 @@ void export_table_to_xlsx(QWidget *parent, const QAbstractItemView &table, const
         return;
     const auto &[path, data] = *prepared;
     try {
-        ExportProgress progress(parent, static_cast<qsizetype>(data.rows.size()));
+        ExportProgress progress(parent, data.count);
         report_export::write_xlsx(path, title, summary, data, progress.callback());
     } catch (const std::exception &e) {
         prompter().critical(parent, u"Export Failed"_s,

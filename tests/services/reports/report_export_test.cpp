@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -48,20 +50,6 @@ QString pdf_text(const QString &pdf)
     return run_tool(u"pdftotext"_s, {pdf, u"-"_s});
 }
 
-TEST(ReportHtml, EscapesEveryTextAndKeepsTheLayout)
-{
-    TableData t;
-    t.headers = {u"Name <n>"_s, u"Qty"_s};
-    t.rows = {{u"Bolts <M8> & Nuts"_s, u"2"_s}};
-    EXPECT_EQ(report_export::report_html(u"Stock & <Sales>"_s, u"Total: <b>1</b>"_s, t),
-              u"<h2>Stock &amp; &lt;Sales&gt;</h2><p>Total: &lt;b&gt;1&lt;/b&gt;</p>"
-              u"<table border='1' cellspacing='0' cellpadding='5' width='100%' "
-              u"style='font-size:10pt;'><tr><th>Name &lt;n&gt;</th><th>Qty</th></tr>"
-              u"<tr><td>Bolts &lt;M8&gt; &amp; Nuts</td><td>2</td></tr></table>"_s);
-    // Without a summary there is no paragraph.
-    EXPECT_FALSE(report_export::report_html(u"T"_s, {}, t).contains(u"<p>"_s));
-}
-
 TEST(ReportPdf, ShowsTextAsTypedAndTurnsWideTablesToLandscape)
 {
     QTemporaryDir dir;
@@ -79,10 +67,16 @@ TEST(ReportPdf, ShowsTextAsTypedAndTurnsWideTablesToLandscape)
     }
 }
 
-TEST(ReportPdf, LongTablesArePrintedInChunksWithEveryRowAndProgress)
+int page_count(const QString &pdf)
+{
+    const QString info = run_tool(u"pdfinfo"_s, {pdf});
+    return QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(info).captured(1).toInt();
+}
+
+TEST(ReportPdf, LongTablesRepeatTheHeaderOnEveryPageAndKeepEveryRow)
 {
     QTemporaryDir dir;
-    const int rows = static_cast<int>(report_export::PDF_ROWS_PER_DOCUMENT) * 2 + 17;
+    const int rows = 2017;
     const TableData t = table_of(6, rows);
     const QString path = dir.filePath(u"long.pdf"_s);
     std::vector<qsizetype> seen;
@@ -92,13 +86,49 @@ TEST(ReportPdf, LongTablesArePrintedInChunksWithEveryRowAndProgress)
                                  seen.push_back(done);
                                  return true;
                              });
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), rows);
     const QString text = pdf_text(path);
-    for (int r : {0, 999, 1000, 2000, rows - 1})
-        EXPECT_TRUE(text.contains(u"r%1c5"_s.arg(r))) << r;
+    for (int r = 0; r < rows; ++r)
+        ASSERT_TRUE(text.contains(u"r%1c5\n"_s.arg(r)) || text.contains(u"r%1c5 "_s.arg(r))) << r;
     EXPECT_EQ(text.count(u"Summary"_s), 1);
     EXPECT_TRUE(landscape(path));
+    const int pages = page_count(path);
+    EXPECT_GT(pages, 20);
+    EXPECT_EQ(text.count(u"H5"_s), pages) << "the header row on every page";
+}
+
+// A text too long for its column wraps inside it: every word is printed, none runs into the
+// next column, and the table still fits the page's width.
+TEST(ReportPdf, LongTextsWrapWithinTheirColumn)
+{
+    QTemporaryDir dir;
+    TableData t = table_of(4, 3);
+    QStringList words;
+    for (int i = 0; i < 30; ++i)
+        words << u"word%1"_s.arg(i);
+    const QString long_word = QString(120, u'x') + u"END"_s;
+    t.rows[0][1] = words.join(u' ');
+    t.rows[1][1] = long_word;
+    t.rows[2][1] = u"Tab\there & <b>not bold</b>"_s;
+    const QString path = dir.filePath(u"wrap.pdf"_s);
+    report_export::write_pdf(path, u"T"_s, {}, t);
+    const QString text = run_tool(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    for (const QString &w : words)
+        EXPECT_TRUE(text.contains(w)) << w.toStdString();
+    EXPECT_EQ(text.count(u'x'), 120);
+    EXPECT_TRUE(text.contains(u"END"_s));
+    EXPECT_TRUE(text.contains(u"<b>not bold</b>"_s));
+    // The next column's texts stay in a column of their own: no printed line has a wrapped
+    // word of the second column after them.
+    for (const QString &line : text.split(u'\n')) {
+        EXPECT_FALSE(QRegularExpression(u"r\\dc2.*(word|x|END|bold)"_s).match(line).hasMatch())
+            << line.toStdString();
+    }
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(text.contains(u"r%1c2 r%1c3"_s.arg(r)));
+    EXPECT_EQ(page_count(path), 1);
 }
 
 // An export stopped at its very last step (the last chunk of a long PDF, the last rows of a
@@ -106,8 +136,8 @@ TEST(ReportPdf, LongTablesArePrintedInChunksWithEveryRowAndProgress)
 // that was there before.
 TEST(ReportExport, AnExportCancelledAtTheEndLeavesNoFile)
 {
-    // PDF: three chunks (1000, 2000, 2017 rows); XLSX: progress every 5,000 rows.
-    const TableData for_pdf = table_of(3, int(report_export::PDF_ROWS_PER_DOCUMENT) * 2 + 17);
+    // PDF: progress every 1,000 rows and at the end; XLSX: progress every 5,000 rows.
+    const TableData for_pdf = table_of(3, 2017);
     const TableData for_xlsx = table_of(3, 10000);
     int calls = 0;
     const auto stop_at_the_end = [&](qsizetype done, qsizetype total) {
