@@ -381,28 +381,49 @@ void write_pdf(const QString &path, const QString &title, const QString &summary
     write_whole(path, [&](const QString &part) { print_pdf(part, title, summary, table, progress); });
 }
 
-std::vector<int> xlsx_column_widths(const TableRows &table)
+namespace
 {
-    std::vector<qsizetype> longest(static_cast<std::size_t>(table.headers.size()), 0);
-    auto measure = [&](qsizetype c, const QString &text) {
-        auto &l = longest[static_cast<std::size_t>(c)];
-        // Characters, not UTF-16 units: a non-BMP character counts once.
+// The longest text of each column in characters (not UTF-16 units: a non-BMP character counts
+// once), taken as the texts go by, and the widths that follow from it.
+class LongestTexts
+{
+public:
+    explicit LongestTexts(const QStringList &headers)
+        : longest_(static_cast<std::size_t>(headers.size()), 0)
+    {
+        for (qsizetype c = 0; c < headers.size(); ++c)
+            see(c, headers[c]);
+    }
+    void see(qsizetype column, const QString &text)
+    {
+        auto &l = longest_[static_cast<std::size_t>(column)];
         if (text.size() > l)
             l = std::max(l, static_cast<qsizetype>(text.toUcs4().size()));
-    };
-    for (qsizetype c = 0; c < table.headers.size(); ++c)
-        measure(c, table.headers[c]);
+    }
+    std::vector<int> widths() const
+    {
+        std::vector<int> out;
+        for (qsizetype l : longest_)
+            out.push_back(static_cast<int>(std::min<qsizetype>(40, 4 + l)));
+        return out;
+    }
+
+private:
+    std::vector<qsizetype> longest_;
+};
+} // namespace
+
+std::vector<int> xlsx_column_widths(const TableRows &table)
+{
+    LongestTexts longest(table.headers);
     QStringList cells;
     for (qsizetype r = 0; r < table.count; ++r) {
         cells.clear();
         table.read(r, cells);
         for (qsizetype c = 0; c < std::min(cells.size(), table.headers.size()); ++c)
-            measure(c, cells[c]);
+            longest.see(c, cells[c]);
     }
-    std::vector<int> widths;
-    for (qsizetype l : longest)
-        widths.push_back(static_cast<int>(std::min<qsizetype>(40, 4 + l)));
-    return widths;
+    return longest.widths();
 }
 
 std::vector<int> xlsx_column_widths(const TableData &table)
@@ -494,11 +515,6 @@ void write_workbook(const QString &path, const QString &title, const QString &su
             return;
         check(lib.worksheet_write_string(ws, r, c, utf8_into(utf8, text), f));
     };
-    // Widths first: in constant-memory mode the sheet is written out as it goes.
-    const auto widths = xlsx_column_widths(table);
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        check(lib.worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                       widths[c], nullptr));
     lxw_row_t row = 0;
     put(row++, 0, title, title_format);
     if (!summary.isEmpty())
@@ -508,17 +524,27 @@ void write_workbook(const QString &path, const QString &title, const QString &su
         put(row, static_cast<lxw_col_t>(c), table.headers[c], bold);
     ++row;
     const qsizetype total = table.count;
+    // Each text is read once: the widths are taken from the rows as they are written, and set
+    // at the end (a column's width is stored apart from its rows, even when the rows have
+    // already gone out to disk).
+    LongestTexts longest(table.headers);
     QStringList cells;
     for (qsizetype done = 0; done < total;) {
         cells.clear();
         table.read(done, cells);
-        for (qsizetype c = 0; c < std::min(cells.size(), table.headers.size()); ++c)
+        for (qsizetype c = 0; c < std::min(cells.size(), table.headers.size()); ++c) {
             put(row, static_cast<lxw_col_t>(c), cells[c], nullptr);
+            longest.see(c, cells[c]);
+        }
         ++row;
         ++done;
         if (progress && done % 5000 == 0 && !progress(done, total))
             throw std::runtime_error("the export was cancelled");
     }
+    const auto widths = longest.widths();
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        check(lib.worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                       widths[c], nullptr));
     check(xlsx_library().workbook_close(wb.release()));
     if (progress)
         progress(total, total);
