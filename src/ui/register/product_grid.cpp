@@ -41,6 +41,12 @@ void ProductGrid::set_rows(std::vector<GridRow> rows, int columns)
     relayout();
 }
 
+void ProductGrid::refresh_details()
+{
+    details_.clear();
+    bind_visible();
+}
+
 int ProductGrid::tile_width() const
 {
     const int gaps = (columns_ - 1) * TILE_SPACING;

@@ -28,6 +28,9 @@ public:
     // returns to the top.
     void set_rows(std::vector<GridRow> rows, int columns);
     int columns() const { return columns_; }
+    // The tiles in view read their products again (a sale changed their stock); the result,
+    // the layout and the scroll position stay.
+    void refresh_details();
     const std::vector<GridRow> &rows() const { return rows_; }
 
     // Columns that fit a viewport width: width / (TILE_MIN_WIDTH + TILE_SPACING), at least 1.

@@ -129,10 +129,9 @@ void SaleWindow::_reset_after(const RecordedSale &sale)
 {
     _finish_and_reset();
     _note_sale_recorded();
-    // The sale lowered the stock that the tiles show; the cashier keeps their place in the grid.
-    const int scrolled = grid_->verticalScrollBar()->value();
-    populate_grid();
-    grid_->verticalScrollBar()->setValue(scrolled);
+    // The sale lowered the stock that the tiles show, and changed nothing else the grid holds:
+    // the tiles in view read their products again, and the cashier keeps their place.
+    grid_->refresh_details();
     if (sale.receipt_warning)
         _show_message(*sale.receipt_warning);
 }

@@ -436,7 +436,7 @@ void SaleWindow::_finish_and_reset()
 void SaleWindow::_note_sale_recorded()
 {
     // The search index holds names, categories and pictures, none of which a sale changes: it
-    // is not read again (the tiles in view show the lowered stock when the grid refills).
+    // is not read again (the tiles in view read their lowered stock again).
     ++next_invoice_;
     refresh_totals_only();
 }

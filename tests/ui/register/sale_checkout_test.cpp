@@ -922,7 +922,7 @@ TEST_F(SaleCheckout, PaidFieldHoldsTheAmountMeant)
 }
 
 // After a sale the grid shows the lowered stock and stays where the cashier had scrolled it.
-TEST_F(SaleCheckout, GridKeepsItsScrollPositionAfterASale)
+TEST_F(SaleCheckout, GridKeepsItsScrollPositionAndShowsTheLoweredStockAfterASale)
 {
     for (int i = 0; i < 60; ++i)
         add_product({.name = u"Zz Item %1"_s.arg(i, 2, 10, QChar(u'0')),
@@ -933,12 +933,23 @@ TEST_F(SaleCheckout, GridKeepsItsScrollPositionAfterASale)
     bar->setValue(bar->maximum() / 2);
     const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);
-    fill({u"1001"_s}, 0, u"Cash"_s, {}, {}, u"20"_s);
+    // A product in view is sold: its tile shows the lowered stock, and the view stays put.
+    const ProductTile *in_view = window->product_grid()->visible_tiles().front();
+    const QString name = in_view->name_label()->text();
+    ASSERT_TRUE(name.startsWith(u"Zz Item "_s));
+    const QString stock_before = in_view->stock_label()->text();
+    fill({u"88%1"_s.arg(name.mid(8).toInt())}, 0, u"Cash"_s, {}, {}, u"20"_s);
     QString shown;
     expect_preview(shown);
     press(Trigger::F9);
     ASSERT_TRUE(newest_sale());
     EXPECT_EQ(bar->value(), scrolled);
+    const auto tiles = window->product_grid()->visible_tiles();
+    const auto sold = std::find_if(tiles.begin(), tiles.end(), [&](const ProductTile *t) {
+        return t->name_label()->text() == name;
+    });
+    ASSERT_NE(sold, tiles.end());
+    EXPECT_NE((*sold)->stock_label()->text(), stock_before);
     EXPECT_TRUE(prompts.all_used());
 }
 
