@@ -52,15 +52,6 @@ static void BM_ExportPdf(benchmark::State &state)
 }
 BENCHMARK(BM_ExportPdf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The escaped HTML alone, the part of the PDF export that is plain text work.
-static void BM_ExportPdfHtmlOnly(benchmark::State &state)
-{
-    const auto &t = table(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(report_export::report_html(u"Sales Report"_s, {}, t));
-}
-BENCHMARK(BM_ExportPdfHtmlOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
 static void BM_ExportXlsx(benchmark::State &state)
 {
     const auto &t = table(static_cast<int>(state.range(0)));
