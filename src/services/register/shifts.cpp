@@ -185,12 +185,14 @@ std::vector<ShiftFigures> shifts_in_range(const reports::Range &range)
                         range.start, range.end_exclusive);
 }
 
-QString build_z_report_text(const ShiftFigures &f)
+namespace
+{
+QString shift_report_text(const ShiftFigures &f, const QString &heading)
 {
     const QString separator(RECEIPT_WIDTH, u'-');
     QStringList out = store_block_lines(get_store_name(), load_receipt_settings());
     out << separator;
-    out << centred_line(f.is_open() ? u"SHIFT REPORT (OPEN)"_s : u"Z REPORT"_s);
+    out << centred_line(heading);
     out << u"Shift: "_s + QString::number(f.shift.id);
     out << u"Cashier: "_s + (f.cashier_name.isEmpty() ? u"\u2014"_s : f.cashier_name);
     out << u"Opened: "_s + stored_minute_text(f.shift.opened_at.value_or(QString()));
@@ -227,10 +229,27 @@ QString build_z_report_text(const ShiftFigures &f)
     out << get_store_name();
     return out.join(u'\n');
 }
+} // namespace
+
+QString build_z_report_text(const ShiftFigures &f)
+{
+    return shift_report_text(f, f.is_open() ? u"SHIFT REPORT (OPEN)"_s : u"Z REPORT"_s);
+}
+
+QString build_x_report_text(const ShiftFigures &f)
+{
+    return shift_report_text(f, f.is_open() ? u"X REPORT \u2014 SHIFT STILL OPEN"_s
+                                            : u"Z REPORT"_s);
+}
 
 QString z_report_name(int64_t shift_id, const QDateTime &local_time)
 {
     return u"Z-%1-%2"_s.arg(shift_id).arg(local_time.toString(u"yyyyMMddHHmmss"_s));
+}
+
+QString x_report_name(int64_t shift_id, const QDateTime &local_time)
+{
+    return u"X-%1-%2"_s.arg(shift_id).arg(local_time.toString(u"yyyyMMddHHmmss"_s));
 }
 
 std::optional<QString> write_z_report_file(const QString &name, const QString &text)

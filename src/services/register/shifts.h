@@ -73,9 +73,15 @@ std::vector<ShiftFigures> shifts_in_range(const reports::Range &range);
 // open shift and without the counted lines.
 QString build_z_report_text(const ShiftFigures &figures);
 
+// The X report: the same figures read mid-shift without closing it, headed
+// "X REPORT — SHIFT STILL OPEN" (for an open shift; a closed one gives its Z).
+QString build_x_report_text(const ShiftFigures &figures);
+
 // "Z-{shift id}-{local 14-digit stamp}", the Z report's file name without ".txt".
 QString z_report_name(int64_t shift_id, const QDateTime &local_time);
+// "X-{shift id}-{local 14-digit stamp}", the X report's file name without ".txt".
+QString x_report_name(int64_t shift_id, const QDateTime &local_time);
 
-// Writes the Z report under receipts/ as "{name}.txt" (see z_report_name); nullopt on success,
-// otherwise what went wrong, in words for the cashier.
+// Writes the Z (or X) report under receipts/ as "{name}.txt" (see z_report_name); nullopt on
+// success, otherwise what went wrong, in words for the cashier.
 std::optional<QString> write_z_report_file(const QString &name, const QString &text);

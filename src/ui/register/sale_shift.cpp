@@ -1,5 +1,6 @@
-// The sale screen's shift button: opening a shift with the cash in the drawer, and closing it
-// with the counted cash, which files and shows the shift's Z report. The work is in
+// The sale screen's shift buttons: opening a shift with the cash in the drawer, reading its
+// figures so far (the X report), and closing it with the counted cash, which files and shows the
+// shift's Z report. The work is in
 // services/shifts; each step reads or writes in its own session, never across a dialog.
 
 #include "ui/register/sale_window.h"
@@ -53,6 +54,31 @@ void SaleWindow::open_shift_prompt()
         return;
     }
     top_bar_->show_shift(true);
+}
+
+void SaleWindow::show_x_report()
+{
+    if (!permission_granted(this, user_, u"sales.create"_s, u"read your shift's report"_s))
+        return;
+    // Read afresh: the shift may have been closed since the button was shown.
+    const auto open = open_shift_of(user_.id);
+    open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
+    top_bar_->show_shift(open_shift_id_.has_value());
+    if (!open_shift_id_) {
+        prompter().information(this, u"No Open Shift"_s, u"You have no open shift."_s);
+        return;
+    }
+    const auto figures = shift_figures(*open_shift_id_);
+    if (!figures)
+        return;
+    const QString text = build_x_report_text(*figures);
+    const QString name = x_report_name(*open_shift_id_, clock_());
+    if (const auto error = write_z_report_file(name, text))
+        prompter().warning(this, u"X Report Not Saved"_s,
+                           u"The X report file could not be written:\n"_s + *error);
+    ReceiptPreviewDialog preview(this, text, name);
+    preview.setWindowTitle(u"X Report"_s);
+    prompter().exec(preview);
 }
 
 void SaleWindow::close_shift_prompt()

@@ -28,6 +28,7 @@ SaleTopBar::SaleTopBar(QWidget *parent)
     : QFrame(parent), menu_(new QPushButton(u"\u2630"_s, this)), theme_(new QPushButton(this)),
       search_(new QLineEdit(this)), date_(new QDateEdit(QDate::currentDate(), this)),
       barcode_(new QLineEdit(this)), held_sales_(new QPushButton(u"Held Sales"_s, this)),
+      x_report_(new QPushButton(u"Shift Report (X)"_s, this)),
       shift_(new QPushButton(u"Open Shift"_s, this))
 {
     setObjectName(u"saleTopBar"_s);
@@ -80,6 +81,10 @@ SaleTopBar::SaleTopBar(QWidget *parent)
     held_sales_->setStyleSheet(u"background-color: #6366f1; padding: 6px 14px;"_s);
     row->addWidget(held_sales_);
 
+    x_report_->setStyleSheet(u"background-color: #475569; padding: 6px 14px;"_s);
+    x_report_->setToolTip(u"Read your open shift's figures so far, without closing it"_s);
+    row->addWidget(x_report_);
+
     shift_->setStyleSheet(u"background-color: #0f766e; padding: 6px 14px;"_s);
     row->addWidget(shift_);
     show_shift(false);
@@ -87,6 +92,7 @@ SaleTopBar::SaleTopBar(QWidget *parent)
 
 void SaleTopBar::show_shift(bool open)
 {
+    x_report_->setVisible(open);
     shift_->setText(open ? u"Close Shift"_s : u"Open Shift"_s);
     shift_->setToolTip(open ? u"Count the drawer, close your shift and print its Z report"_s
                             : u"Start your shift with the cash in the drawer"_s);

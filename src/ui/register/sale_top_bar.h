@@ -7,7 +7,7 @@ class QLineEdit;
 class QPushButton;
 
 // The sale screen's top bar: menu and theme buttons, store name and address, search, date,
-// barcode field, "Held Sales" and the shift button. The sale screen connects its widgets.
+// barcode field, "Held Sales", the X report and the shift button. The sale screen connects its widgets.
 class SaleTopBar final : public QFrame
 {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
     QPushButton *held_sales_button() const { return held_sales_; }
     // "Open Shift" or "Close Shift", as the cashier's shift stands.
     QPushButton *shift_button() const { return shift_; }
+    // "Shift Report (X)", on show only while the cashier's shift is open.
+    QPushButton *x_report_button() const { return x_report_; }
     void show_shift(bool open);
 
 private:
@@ -34,5 +36,6 @@ private:
     QDateEdit *date_;
     QLineEdit *barcode_;
     QPushButton *held_sales_;
+    QPushButton *x_report_;
     QPushButton *shift_;
 };

@@ -124,6 +124,8 @@ void SaleWindow::connect_actions()
             guarded("resume held sale", [this] { resume_sale(); }));
     connect(top_bar_->shift_button(), &QPushButton::clicked, this,
             guarded("shift", [this] { toggle_shift(); }));
+    connect(top_bar_->x_report_button(), &QPushButton::clicked, this,
+            guarded("shift report", [this] { show_x_report(); }));
     connect(grid_, &ProductGrid::product_clicked, this,
             guarded("add product", [this](qint64 id) { add_product_id_to_cart(id); }));
     connect(reflow_timer_, &QTimer::timeout, this,

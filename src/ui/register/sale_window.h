@@ -67,6 +67,7 @@ public:
     void toggle_shift();
     void open_shift_prompt();
     void close_shift_prompt();
+    void show_x_report();
     // The logged-in cashier's open shift, as last read (none when they have none).
     std::optional<int64_t> open_shift_id() const { return open_shift_id_; }
 

@@ -157,6 +157,54 @@ TEST_F(ShiftScreens, OpenSellCloseShowsAndFilesTheZReport)
     EXPECT_EQ(sales().back().shift_id, std::nullopt);
 }
 
+// "Shift Report (X)" reads the open shift's figures without closing it: shown only while the
+// cashier's shift is open, filed as X-{id}-{local stamp}.txt and previewed, the shift still open
+// and its Z later the same figures with the counted lines.
+TEST_F(ShiftScreens, TheXReportReadsTheOpenShiftWithoutClosingIt)
+{
+    open_register();
+    QPushButton *x_button = window->top_bar()->x_report_button();
+    EXPECT_TRUE(x_button->isHidden());
+
+    prompts.doubles.push_back(500.0);
+    shift_button()->click();
+    ASSERT_TRUE(window->open_shift_id());
+    const int64_t shift = *window->open_shift_id();
+    EXPECT_FALSE(x_button->isHidden());
+    sell_rice(u"1000"_s);
+
+    QString x_title, x_shown;
+    prompts.dialogs.push_back([&](QDialog &d) {
+        auto &preview = dynamic_cast<ReceiptPreviewDialog &>(d);
+        x_title = preview.windowTitle();
+        x_shown = preview.text_view()->toPlainText();
+        preview.button_box()->button(QDialogButtonBox::Ok)->click();
+    });
+    x_button->click();
+    EXPECT_TRUE(prompts.all_used());
+    EXPECT_EQ(x_title, u"X Report"_s);
+    const ShiftFigures open_figures = *shift_figures(shift);
+    EXPECT_TRUE(open_figures.is_open());
+    EXPECT_EQ(x_shown, build_x_report_text(open_figures));
+    EXPECT_TRUE(x_shown.contains(u"X REPORT \u2014 SHIFT STILL OPEN"_s)) << x_shown.toStdString();
+    EXPECT_TRUE(x_shown.contains(u"Expected cash:        Rs. 1,425.29"_s)) << x_shown.toStdString();
+    EXPECT_FALSE(x_shown.contains(u"Counted cash"_s));
+    EXPECT_EQ(shift_button()->text(), u"Close Shift"_s);
+
+    const QStringList files = QDir(app_path(u"receipts"_s)).entryList({u"X-*.txt"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(u"X-%1-20260314180"_s.arg(shift))) << files[0].toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(file_bytes(app_path(u"receipts"_s) + u'/' + files[0])),
+              x_shown);
+
+    // Closed elsewhere (another screen of the same cashier): the button says so and hides.
+    close_shift(shift, user.id, 1425.29);
+    x_button->click();
+    EXPECT_EQ(prompts.last().title, u"No Open Shift"_s);
+    EXPECT_TRUE(x_button->isHidden());
+    EXPECT_EQ(shift_button()->text(), u"Open Shift"_s);
+}
+
 // A cash refund while the shift is open: the Returns screen tells the refund due, and the
 // Shifts tab, the open shift's report and Close Shift expect the drawer the Z after closing
 // expects.
