@@ -88,6 +88,9 @@ const std::map<std::string, std::vector<std::string>> EXPECTED = {
       "product_id INTEGER NN FK=products", "po_id INTEGER FK=purchase_orders", "qty FLOAT NN",
       "unit_cost FLOAT NN", "reason VARCHAR(255)", "created_by_id INTEGER FK=users",
       "created_at DATETIME"}},
+    {"cash_movements",
+     {"id INTEGER NN PK", "shift_id INTEGER NN FK=shifts", "user_id INTEGER FK=users",
+      "kind VARCHAR(10) NN", "amount FLOAT NN", "reason VARCHAR(200)", "created_at DATETIME"}},
 };
 
 // Reads one table back from the file in the same notation as EXPECTED.
@@ -133,7 +136,7 @@ std::vector<std::string> describe(SQLite::Database &db, const std::string &table
 
 // The non-unique indexes that look-ups and reports rely on, as "table.column".
 const std::vector<std::string> SECONDARY_INDEXES = {
-    "held_sale_items.held_sale_id", "inventory_ledger.product_id", "payments.sale_id",
+    "cash_movements.shift_id",      "held_sale_items.held_sale_id", "inventory_ledger.product_id", "payments.sale_id",
     "purchase_order_items.po_id",   "returns.created_at",          "returns.sale_id",
     "sale_items.product_id",        "sale_items.sale_id",          "sales.created_at",
     "sales.customer_id",            "sales.shift_id",              "shifts.cashier_id",
@@ -188,7 +191,7 @@ TEST_F(SchemaTest, FreshFileHoldsEveryTableColumnForColumn)
     SQLite::Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
     while (st.executeStep())
         tables.insert(st.getColumn(0).getString());
-    EXPECT_EQ(tables.size(), 21u);
+    EXPECT_EQ(tables.size(), 22u);
     for (const auto &[table, columns] : EXPECTED) {
         EXPECT_TRUE(tables.count(table)) << table;
         EXPECT_EQ(describe(db, table), columns) << table;

@@ -204,6 +204,17 @@ struct HeldSale {
     OptText created_at;
 };
 
+// Cash put into or taken out of the drawer during a shift, apart from sales and refunds.
+struct CashMovement {
+    int64_t id = 0;
+    OptInt shift_id;
+    OptInt user_id;
+    OptText kind; // "in" or "out"
+    OptDouble amount;
+    OptText reason;
+    OptText created_at;
+};
+
 struct HeldSaleItem {
     int64_t id = 0;
     OptInt held_sale_id;
@@ -245,5 +256,6 @@ void apply_defaults(Return &);
 void apply_defaults(HeldSale &);
 void apply_defaults(HeldSaleItem &);
 void apply_defaults(PurchaseReturn &);
+void apply_defaults(CashMovement &);
 
 #include "core/database/table_defs.h"

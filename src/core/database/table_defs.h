@@ -1,6 +1,6 @@
 #pragma once
 
-// The 21 tables: name, columns in their stored order, declared types, constraints and
+// The 22 tables: name, columns in their stored order, declared types, constraints and
 // references. The DDL of init_db and every row mapping are derived from these lists.
 
 #include "core/database/rows.h"
@@ -225,6 +225,16 @@ POS_TABLE(PurchaseReturn, "purchase_returns")
     col("reason", &PurchaseReturn::reason, "VARCHAR(255)"),
     fk("created_by_id", &PurchaseReturn::created_by_id, "users"),
     col("created_at", &PurchaseReturn::created_at, "DATETIME"),
+POS_TABLE_END;
+
+POS_TABLE(CashMovement, "cash_movements")
+    pk(&CashMovement::id),
+    fk("shift_id", &CashMovement::shift_id, "shifts", NN),
+    fk("user_id", &CashMovement::user_id, "users"),
+    col("kind", &CashMovement::kind, "VARCHAR(10)", NN),
+    col("amount", &CashMovement::amount, "FLOAT", NN),
+    col("reason", &CashMovement::reason, "VARCHAR(200)"),
+    col("created_at", &CashMovement::created_at, "DATETIME"),
 POS_TABLE_END;
 
 #undef POS_TABLE

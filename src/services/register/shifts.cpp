@@ -74,6 +74,14 @@ std::string returns_sql(const std::string &picked)
            " LEFT JOIN sales sa ON sa.id = r.sale_id";
 }
 
+std::string movements_sql(const std::string &picked)
+{
+    return "WITH picked AS (" + picked +
+           ") SELECT cm.id, cm.shift_id, cm.user_id, cm.kind, cm.amount, cm.reason, cm.created_at"
+           " FROM cash_movements cm WHERE cm.shift_id IN (SELECT id FROM picked)"
+           " ORDER BY cm.created_at, cm.id";
+}
+
 template <class... Args>
 std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &...args)
 {
@@ -118,6 +126,26 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
         f.refunds_total += refund.total;
         f.cash_refunds += refund.cash;
     }
+    auto movements = s.prepare(movements_sql(picked));
+    dbmap::bind_all(movements, args...);
+    while (movements.executeStep()) {
+        CashMovement m;
+        int c = 0;
+        auto next = [&](auto &field) { dbmap::read_value(movements.getColumn(c++), field); };
+        next(m.id);
+        next(m.shift_id);
+        next(m.user_id);
+        next(m.kind);
+        next(m.amount);
+        next(m.reason);
+        next(m.created_at);
+        const auto found = index.find(m.shift_id.value_or(0));
+        if (found == index.end())
+            continue;
+        ShiftFigures &f = out[found->second];
+        (m.kind == CASH_OUT_KIND ? f.cash_out : f.cash_in) += m.amount.value_or(0.0);
+        f.movements.push_back(std::move(m));
+    }
     return out;
 }
 
@@ -130,6 +158,25 @@ QString row(const QString &label, const QString &value)
 {
     const qsizetype gap = RECEIPT_WIDTH - label.toUcs4().size() - value.toUcs4().size();
     return label + QString(std::max<qsizetype>(1, gap), u' ') + value;
+}
+
+// A text cut into lines of the receipt's width, each starting with `indent`.
+QStringList wrapped_lines(const QString &indent, const QString &text)
+{
+    QStringList lines;
+    const qsizetype width = RECEIPT_WIDTH - indent.size();
+    QString rest = text.simplified();
+    while (!rest.isEmpty()) {
+        qsizetype cut = std::min(rest.size(), width);
+        if (cut < rest.size()) {
+            const qsizetype space = rest.lastIndexOf(u' ', cut);
+            if (space > 0)
+                cut = space;
+        }
+        lines << indent + rest.left(cut).trimmed();
+        rest = rest.mid(cut).trimmed();
+    }
+    return lines;
 }
 
 } // namespace
@@ -171,6 +218,33 @@ void close_shift(int64_t shift_id, int64_t cashier_id, double counted_cash)
     s.commit();
 }
 
+int64_t record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementKind kind,
+                             double amount, const QString &reason)
+{
+    const double cents = std::round(amount * 100.0) / 100.0;
+    if (!std::isfinite(amount) || cents <= 0.0)
+        throw std::invalid_argument("the amount must be above 0");
+    const QString why = reason.trimmed();
+    if (kind == CashMovementKind::Out && why.isEmpty())
+        throw std::invalid_argument("a reason is needed to take cash out");
+    auto s = get_session();
+    if (!dbmap::scalar<int64_t>(
+            s, "SELECT id FROM shifts WHERE id = ? AND cashier_id = ? AND closed_at IS NULL",
+            shift_id, cashier_id))
+        throw std::runtime_error("this shift is not an open shift of this cashier");
+    CashMovement m;
+    m.shift_id = shift_id;
+    m.user_id = cashier_id;
+    m.kind = kind == CashMovementKind::Out ? CASH_OUT_KIND : CASH_IN_KIND;
+    m.amount = cents;
+    if (!why.isEmpty())
+        m.reason = why;
+    m.created_at = utc_now_text();
+    dbmap::insert(s, m);
+    s.commit();
+    return m.id;
+}
+
 std::optional<ShiftFigures> shift_figures(int64_t shift_id)
 {
     auto rows = read_figures(std::string(SHIFT_COLUMNS) + "WHERE id = ?", shift_id);
@@ -205,6 +279,17 @@ QString shift_report_text(const ShiftFigures &f, const QString &heading)
     out << row(u"Discounts:"_s, fmt_money(f.discount_total));
     out << row(u"Returns:"_s, QString::number(f.returns_count));
     out << row(u"Refunds:"_s, fmt_money(f.refunds_total));
+    if (!f.movements.empty()) {
+        out << separator;
+        out << u"Cash in and out"_s;
+        for (const CashMovement &m : f.movements) {
+            const QString when = stored_minute_text(m.created_at.value_or(QString())).right(5);
+            out << row((m.kind == CASH_OUT_KIND ? u"Out "_s : u"In  "_s) + when,
+                       fmt_money(m.amount.value_or(0.0)));
+            if (m.reason)
+                out << wrapped_lines(u"  "_s, *m.reason);
+        }
+    }
     out << separator;
     out << u"Payments"_s;
     out << row(u"Cash"_s, fmt_money(f.cash_received));
@@ -215,6 +300,10 @@ QString shift_report_text(const ShiftFigures &f, const QString &heading)
     out << row(u"+ Cash received:"_s, fmt_money(f.cash_received));
     out << row(u"- Change given:"_s, fmt_money(f.change_given));
     out << row(u"- Cash refunds:"_s, fmt_money(f.cash_refunds));
+    if (!f.movements.empty()) {
+        out << row(u"+ Cash in:"_s, fmt_money(f.cash_in));
+        out << row(u"- Cash out:"_s, fmt_money(f.cash_out));
+    }
     out << row(u"Expected cash:"_s, fmt_money(f.expected_cash()));
     if (const auto difference = f.difference()) {
         out << row(u"Counted cash:"_s, fmt_money(*f.shift.closing_cash));
@@ -240,6 +329,22 @@ QString build_x_report_text(const ShiftFigures &f)
 {
     return shift_report_text(f, f.is_open() ? u"X REPORT \u2014 SHIFT STILL OPEN"_s
                                             : u"Z REPORT"_s);
+}
+
+QString cash_movement_slip(const CashMovement &m, const QString &cashier_name)
+{
+    const QString separator(RECEIPT_WIDTH, u'-');
+    QStringList out = store_block_lines(get_store_name(), load_receipt_settings());
+    out << separator;
+    out << centred_line(m.kind == CASH_OUT_KIND ? u"CASH OUT"_s : u"CASH IN"_s);
+    out << row(u"Amount:"_s, fmt_money(m.amount.value_or(0.0)));
+    if (m.reason)
+        out << u"Reason:"_s << wrapped_lines(u"  "_s, *m.reason);
+    out << u"Shift: "_s + QString::number(m.shift_id.value_or(0));
+    out << u"Cashier: "_s + (cashier_name.isEmpty() ? u"\u2014"_s : cashier_name);
+    out << u"Time: "_s + stored_minute_text(m.created_at.value_or(QString()));
+    out << separator;
+    return out.join(u'\n');
 }
 
 QString z_report_name(int64_t shift_id, const QDateTime &local_time)

@@ -11,7 +11,9 @@
 // - returns processed by the shift's cashier between its opening and its closing (or now), and
 //   their refunds and cash refunds: per return, the refund due the Returns screen showed
 //   (sales_returns::refund_for);
-// - expected cash: opening cash + cash received − change given − cash refunds;
+// - cash put into and taken out of the drawer during the shift (Cash In / Cash Out);
+// - expected cash: opening cash + cash received − change given − cash refunds + cash in
+//   − cash out;
 // - difference: counted cash − expected cash (above 0 the drawer is over, below 0 short).
 
 #include "core/database/rows.h"
@@ -33,12 +35,14 @@ struct ShiftFigures {
     double change_given = 0;
     int64_t returns_count = 0;
     double refunds_total = 0, cash_refunds = 0;
+    double cash_in = 0, cash_out = 0;
+    std::vector<CashMovement> movements; // in the order they were recorded
 
     bool is_open() const { return !shift.closed_at.has_value(); }
     double opening_cash() const { return shift.opening_cash.value_or(0.0); }
     double expected_cash() const
     {
-        return opening_cash() + cash_received - change_given - cash_refunds;
+        return opening_cash() + cash_received - change_given - cash_refunds + cash_in - cash_out;
     }
     // Counted − expected; none while the shift is open.
     std::optional<double> difference() const
@@ -61,6 +65,21 @@ int64_t open_shift(int64_t cashier_id, double opening_cash);
 // `closed_at` with the UTC time. Refused (std::runtime_error) when the shift is not an open
 // shift of this cashier, so a shift is closed once and only by its own cashier.
 void close_shift(int64_t shift_id, int64_t cashier_id, double counted_cash);
+
+enum class CashMovementKind { In, Out };
+inline const QString CASH_IN_KIND = QStringLiteral("in");
+inline const QString CASH_OUT_KIND = QStringLiteral("out");
+
+// Records cash put into (In) or taken out of (Out) the drawer during the cashier's open shift
+// and returns its id: an amount above 0, kept to the cent, and a reason (trimmed), which Cash
+// Out requires. Refused with std::invalid_argument for a bad amount or a missing reason, and
+// with std::runtime_error when the shift is not an open shift of this cashier.
+int64_t record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementKind kind,
+                             double amount, const QString &reason);
+
+// The short slip printed for a Cash In or Cash Out: the store block, what it was, the amount,
+// the reason, the cashier and the time.
+QString cash_movement_slip(const CashMovement &movement, const QString &cashier_name);
 
 // The figures of one shift, or none when no shift has the id.
 std::optional<ShiftFigures> shift_figures(int64_t shift_id);

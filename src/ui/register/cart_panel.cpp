@@ -75,6 +75,18 @@ CartPanel::CartPanel(QWidget *parent)
     next_invoice_->setStyleSheet(u"color: #8b95a3; font-size: 9pt;"_s);
     layout->addWidget(next_invoice_);
     layout->addStretch(1);
+
+    auto *drawer = new QHBoxLayout;
+    cash_in_ = new QPushButton(u"Cash In"_s, this);
+    cash_in_->setToolTip(u"Put cash into the drawer (float, change)"_s);
+    cash_in_->setStyleSheet(u"background-color: #0f766e;"_s);
+    cash_out_ = new QPushButton(u"Cash Out"_s, this);
+    cash_out_->setToolTip(u"Take cash out of the drawer, with the reason"_s);
+    cash_out_->setStyleSheet(u"background-color: #b45309;"_s);
+    drawer->addWidget(cash_in_);
+    drawer->addWidget(cash_out_);
+    layout->addLayout(drawer);
+    show_drawer_actions(false);
 }
 
 QLabel *CartPanel::add_totals_line(const QString &caption)
@@ -162,6 +174,12 @@ void CartPanel::show_totals(const CartTotals &totals, std::size_t item_types, in
     total_payable_->setText(fmt_money(totals.total_payable));
     item_types_->setText(u"Total Item Types: %1"_s.arg(item_types));
     next_invoice_->setText(u"Next Invoice #: %1"_s.arg(next_invoice));
+}
+
+void CartPanel::show_drawer_actions(bool shift_open)
+{
+    cash_in_->setVisible(shift_open);
+    cash_out_->setVisible(shift_open);
 }
 
 int CartPanel::current_row() const

@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
-// The sale screen's right-hand panel: the cart table, its two line actions and the totals.
+// The sale screen's right-hand panel: the cart table, its two line actions, the totals, and
+// the drawer's Cash In and Cash Out while a shift is open.
 class CartPanel final : public QFrame
 {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
     QLabel *total_payable_value() const { return total_payable_; }
     QLabel *item_types_label() const { return item_types_; }
     QLabel *next_invoice_label() const { return next_invoice_; }
+    // "Cash In" and "Cash Out", on show only while the cashier's shift is open.
+    QPushButton *cash_in_button() const { return cash_in_; }
+    QPushButton *cash_out_button() const { return cash_out_; }
+    void show_drawer_actions(bool shift_open);
 
 private:
     QLabel *add_totals_line(const QString &caption);
@@ -49,4 +54,6 @@ private:
     QLabel *total_payable_ = nullptr;
     QLabel *item_types_ = nullptr;
     QLabel *next_invoice_ = nullptr;
+    QPushButton *cash_in_ = nullptr;
+    QPushButton *cash_out_ = nullptr;
 };

@@ -7,6 +7,8 @@
 
 #include "core/formatting.h"
 #include "services/register/shifts.h"
+#include "services/files/print_service.h"
+#include "ui/register/cart_panel.h"
 #include "ui/register/sale_top_bar.h"
 #include "ui/register/shift_close_dialog.h"
 #include "ui/widgets/permission_gate.h"
@@ -33,7 +35,7 @@ void SaleWindow::toggle_shift()
     // Read afresh: the shift may have been opened or closed since this screen was built.
     const auto open = open_shift_of(user_.id);
     open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
-    top_bar_->show_shift(open_shift_id_.has_value());
+    show_shift_state(open_shift_id_.has_value());
     if (open_shift_id_)
         close_shift_prompt();
     else
@@ -53,7 +55,7 @@ void SaleWindow::open_shift_prompt()
         prompter().critical(this, u"Error"_s, u"Could not open shift: "_s + error_text(e));
         return;
     }
-    top_bar_->show_shift(true);
+    show_shift_state(true);
 }
 
 void SaleWindow::show_x_report()
@@ -63,7 +65,7 @@ void SaleWindow::show_x_report()
     // Read afresh: the shift may have been closed since the button was shown.
     const auto open = open_shift_of(user_.id);
     open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
-    top_bar_->show_shift(open_shift_id_.has_value());
+    show_shift_state(open_shift_id_.has_value());
     if (!open_shift_id_) {
         prompter().information(this, u"No Open Shift"_s, u"You have no open shift."_s);
         return;
@@ -79,6 +81,70 @@ void SaleWindow::show_x_report()
     ReceiptPreviewDialog preview(this, text, name);
     preview.setWindowTitle(u"X Report"_s);
     prompter().exec(preview);
+}
+
+void SaleWindow::show_shift_state(bool open)
+{
+    top_bar_->show_shift(open);
+    cart_panel_->show_drawer_actions(open);
+}
+
+void SaleWindow::record_cash(CashMovementKind kind)
+{
+    const bool out = kind == CashMovementKind::Out;
+    const QString title = out ? u"Cash Out"_s : u"Cash In"_s;
+    if (!permission_granted(this, user_, u"sales.create"_s,
+                            out ? u"take cash out of the drawer"_s : u"put cash into the drawer"_s))
+        return;
+    const auto open = open_shift_of(user_.id);
+    open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
+    show_shift_state(open_shift_id_.has_value());
+    if (!open_shift_id_) {
+        prompter().information(this, u"No Open Shift"_s, u"You have no open shift."_s);
+        return;
+    }
+    const auto amount = prompter().get_double(this, title, u"Amount:"_s, 0.0, 0.0, 999999999.99, 2);
+    if (!amount)
+        return;
+    if (*amount < 0.005) {
+        prompter().warning(this, title, u"Enter an amount above 0."_s);
+        return;
+    }
+    QString reason;
+    for (;;) {
+        const auto typed = prompter().get_text(
+            this, title, out ? u"Reason (required):"_s : u"Reason (optional):"_s, reason);
+        if (!typed)
+            return;
+        reason = typed->trimmed();
+        if (!out || !reason.isEmpty())
+            break;
+        prompter().warning(this, title, u"Say why the cash is taken out."_s);
+    }
+    CashMovement recorded;
+    try {
+        const int64_t id = record_cash_movement(*open_shift_id_, user_.id, kind, *amount, reason);
+        const auto figures = shift_figures(*open_shift_id_);
+        if (figures)
+            for (const CashMovement &m : figures->movements)
+                if (m.id == id)
+                    recorded = m;
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s,
+                            u"Could not record the %1: "_s.arg(title.toLower()) + error_text(e));
+        return;
+    }
+    // The slip for the drawer; the amount is recorded whatever the printer does.
+    try {
+        print_receipt_text(cash_movement_slip(recorded, user_.name),
+                           _get_configured_printer_name(),
+                           u"%1-%2"_s.arg(out ? u"Cash-Out"_s : u"Cash-In"_s).arg(recorded.id));
+    } catch (const std::exception &e) {
+        prompter().warning(this, u"Slip Not Printed"_s,
+                           u"The %1 of %2 was recorded, but its slip could not be printed:\n%3"_s
+                               .arg(title.toLower(), fmt_money(recorded.amount.value_or(0.0)),
+                                    error_text(e)));
+    }
 }
 
 void SaleWindow::close_shift_prompt()
@@ -99,7 +165,7 @@ void SaleWindow::close_shift_prompt()
         return;
     }
     open_shift_id_.reset();
-    top_bar_->show_shift(false);
+    show_shift_state(false);
 
     // The figures again, now with the closing time and the counted cash.
     const auto closed = shift_figures(shift_id);

@@ -70,7 +70,7 @@ SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sid
     // A shift left open at logout or at the end of the program is still open.
     if (const auto shift = open_shift_of(user_.id))
         open_shift_id_ = shift->id;
-    top_bar_->show_shift(open_shift_id_.has_value());
+    show_shift_state(open_shift_id_.has_value());
     load_categories();
     populate_grid();
     refresh_all();
@@ -126,6 +126,10 @@ void SaleWindow::connect_actions()
             guarded("shift", [this] { toggle_shift(); }));
     connect(top_bar_->x_report_button(), &QPushButton::clicked, this,
             guarded("shift report", [this] { show_x_report(); }));
+    connect(cart_panel_->cash_in_button(), &QPushButton::clicked, this,
+            guarded("cash in", [this] { record_cash(CashMovementKind::In); }));
+    connect(cart_panel_->cash_out_button(), &QPushButton::clicked, this,
+            guarded("cash out", [this] { record_cash(CashMovementKind::Out); }));
     connect(grid_, &ProductGrid::product_clicked, this,
             guarded("add product", [this](qint64 id) { add_product_id_to_cart(id); }));
     connect(reflow_timer_, &QTimer::timeout, this,

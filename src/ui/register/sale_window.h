@@ -4,6 +4,7 @@
 #include "core/pricing.h"
 #include "services/register/checkout.h"
 #include "services/register/register_lookup.h"
+#include "services/register/shifts.h"
 #include "ui/register/payment_panel.h"
 
 #include <QDateTime>
@@ -68,6 +69,9 @@ public:
     void open_shift_prompt();
     void close_shift_prompt();
     void show_x_report();
+    void record_cash(CashMovementKind kind);
+    // The shift buttons and the drawer actions as the cashier's shift stands.
+    void show_shift_state(bool open);
     // The logged-in cashier's open shift, as last read (none when they have none).
     std::optional<int64_t> open_shift_id() const { return open_shift_id_; }
 

@@ -6,6 +6,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
+#include "core/stored_time.h"
 #include "services/customers/sales_returns.h"
 #include "services/register/checkout.h"
 #include "services/register/receipt.h"
@@ -402,3 +403,89 @@ TEST_F(Shifts, ZReportFileNameAndContent)
 }
 
 } // namespace
+
+// Cash put in and taken out during the shift: refused when it cannot be right, counted in the
+// expected cash, listed on the report in the order recorded, with its slip.
+TEST_F(Shifts, CashInAndOutCountInTheExpectedCashAndAreListed)
+{
+    const int64_t shift = open_shift(amina, 100);
+    const int64_t bos = open_shift(bo, 0);
+    const struct {
+        const char *what;
+        int64_t shift, cashier;
+        CashMovementKind kind;
+        double amount;
+        QString reason;
+        bool invalid_argument; // otherwise a runtime_error
+    } refused[] = {
+        {"nothing", shift, amina, CashMovementKind::In, 0, {}, true},
+        {"below a cent", shift, amina, CashMovementKind::In, 0.004, {}, true},
+        {"negative", shift, amina, CashMovementKind::Out, -5, u"bank"_s, true},
+        {"not a number", shift, amina, CashMovementKind::In, NAN, {}, true},
+        {"out without a reason", shift, amina, CashMovementKind::Out, 20, {}, true},
+        {"out with a blank reason", shift, amina, CashMovementKind::Out, 20, u"   "_s, true},
+        {"another cashier's shift", bos, amina, CashMovementKind::In, 5, {}, false},
+        {"no such shift", 9999, amina, CashMovementKind::In, 5, {}, false},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        if (r.invalid_argument)
+            EXPECT_THROW(record_cash_movement(r.shift, r.cashier, r.kind, r.amount, r.reason),
+                         std::invalid_argument);
+        else
+            EXPECT_THROW(record_cash_movement(r.shift, r.cashier, r.kind, r.amount, r.reason),
+                         std::runtime_error);
+    }
+
+    sell(amina, {CartLine(soap, 1)}, {{u"cash"_s, 50}}); // 20.00 with 30.00 change
+    record_cash_movement(shift, amina, CashMovementKind::In, 50.004, u"  float top-up "_s);
+    record_cash_movement(shift, amina, CashMovementKind::Out, 20,
+                         u"bank deposit for the week, taken to the branch on the corner of the "
+                         "high street"_s);
+    record_cash_movement(bos, bo, CashMovementKind::Out, 7, u"milk"_s); // Bo's own shift
+
+    const ShiftFigures open = *shift_figures(shift);
+    EXPECT_NEAR(open.cash_in, 50, 1e-9) << "kept to the cent";
+    EXPECT_NEAR(open.cash_out, 20, 1e-9);
+    ASSERT_EQ(open.movements.size(), 2u);
+    EXPECT_EQ(open.movements[0].reason, u"float top-up"_s);
+    EXPECT_EQ(open.movements[1].kind, CASH_OUT_KIND);
+    EXPECT_NEAR(open.expected_cash(), 100 + 50 - 30 + 50 - 20, 1e-9);
+
+    close_shift(shift, amina, 150);
+    EXPECT_THROW(record_cash_movement(shift, amina, CashMovementKind::In, 5, {}),
+                 std::runtime_error)
+        << "a closed shift takes no more cash";
+    const ShiftFigures f = *shift_figures(shift);
+    EXPECT_NEAR(*f.difference(), 0, 1e-9);
+    const QString z = build_z_report_text(f);
+    const auto at = [&](const CashMovement &m) {
+        return stored_minute_text(*m.created_at).right(5);
+    };
+    const QString listed = QStringList{
+        u"Cash in and out"_s,
+        u"In  %1                Rs. 50.00"_s.arg(at(f.movements[0])),
+        u"  float top-up"_s,
+        u"Out %1                Rs. 20.00"_s.arg(at(f.movements[1])),
+        u"  bank deposit for the week, taken"_s,
+        u"  to the branch on the corner of"_s,
+        u"  the high street"_s,
+    }.join(u'\n');
+    EXPECT_TRUE(z.contains(listed)) << z.toStdString();
+    EXPECT_TRUE(z.contains(u"- Cash refunds:           Rs. 0.00\n"
+                           u"+ Cash in:               Rs. 50.00\n"
+                           u"- Cash out:              Rs. 20.00\n"
+                           u"Expected cash:          Rs. 150.00"_s))
+        << z.toStdString();
+    for (const QString &line : z.split(u'\n'))
+        EXPECT_LE(line.size(), 34) << line.toStdString();
+
+    const QString slip = cash_movement_slip(f.movements[1], u"Amina"_s);
+    EXPECT_TRUE(slip.contains(u"CASH OUT"_s));
+    EXPECT_TRUE(slip.contains(u"Amount:                  Rs. 20.00"_s)) << slip.toStdString();
+    EXPECT_TRUE(slip.contains(u"Cashier: Amina"_s));
+
+    // A shift without any shows the report as before: no cash in/out lines at all.
+    const int64_t plain = open_shift(amina, 10);
+    EXPECT_FALSE(build_z_report_text(*shift_figures(plain)).contains(u"Cash in"_s));
+}

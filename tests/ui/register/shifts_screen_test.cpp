@@ -205,6 +205,74 @@ TEST_F(ShiftScreens, TheXReportReadsTheOpenShiftWithoutClosingIt)
     EXPECT_EQ(shift_button()->text(), u"Open Shift"_s);
 }
 
+// Cash In and Cash Out on the register: shown only while the shift is open, Cash Out asks again
+// until it has a reason, the drawer's figures count them, and a slip that cannot print is said
+// so without losing what was recorded.
+TEST_F(ShiftScreens, CashInAndOutAreRecordedWithTheirReasonAndCounted)
+{
+    {
+        auto s = get_session();
+        s.db().exec("INSERT INTO store_settings (id, receipt_printer_name) "
+                    "VALUES (1, 'No Such Printer Here')");
+        s.commit();
+    }
+    open_register();
+    QPushButton *cash_in = window->cart_panel()->cash_in_button();
+    QPushButton *cash_out = window->cart_panel()->cash_out_button();
+    EXPECT_TRUE(cash_in->isHidden());
+    EXPECT_TRUE(cash_out->isHidden());
+    prompts.doubles.push_back(200.0);
+    shift_button()->click();
+    const int64_t shift = *window->open_shift_id();
+    EXPECT_FALSE(cash_in->isHidden());
+    EXPECT_FALSE(cash_out->isHidden());
+
+    // Cancelling the amount records nothing.
+    prompts.doubles.push_back(std::nullopt);
+    cash_out->click();
+    EXPECT_TRUE(shift_figures(shift)->movements.empty());
+
+    // Cash Out: the amount, then a reason, asked again when left empty.
+    prompts.doubles.push_back(20.0);
+    prompts.texts.push_back(u""_s);
+    prompts.texts.push_back(u"Bank <deposit> & change"_s);
+    cash_out->click();
+    const auto warnings = prompts.of_kind(u"warning"_s);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].title, u"Cash Out"_s);
+    EXPECT_EQ(warnings[0].text, u"Say why the cash is taken out."_s);
+    EXPECT_EQ(warnings[1].title, u"Slip Not Printed"_s);
+    EXPECT_TRUE(warnings[1].text.startsWith(
+        u"The cash out of Rs. 20.00 was recorded, but its slip could not be printed:"_s))
+        << warnings[1].text.toStdString();
+
+    // Cash In: the reason may be left empty.
+    prompts.doubles.push_back(5.5);
+    prompts.texts.push_back(u""_s);
+    cash_in->click();
+    EXPECT_TRUE(prompts.all_used());
+
+    const ShiftFigures f = *shift_figures(shift);
+    ASSERT_EQ(f.movements.size(), 2u);
+    EXPECT_EQ(f.movements[0].kind, CASH_OUT_KIND);
+    EXPECT_EQ(f.movements[0].reason, u"Bank <deposit> & change"_s);
+    EXPECT_EQ(f.movements[0].user_id, user.id);
+    EXPECT_EQ(f.movements[1].kind, CASH_IN_KIND);
+    EXPECT_EQ(f.movements[1].reason, std::nullopt);
+    EXPECT_NEAR(f.expected_cash(), 200 - 20 + 5.5, 1e-9);
+
+    // The Close Shift dialog expects that drawer.
+    QString figures_shown;
+    prompts.dialogs.push_back([&](QDialog &d) {
+        auto &close = dynamic_cast<ShiftCloseDialog &>(d);
+        figures_shown = close.figures_view()->toPlainText();
+        close.cancel_button()->click();
+    });
+    shift_button()->click();
+    EXPECT_TRUE(figures_shown.contains(u"Expected cash:          Rs. 185.50"_s))
+        << figures_shown.toStdString();
+}
+
 // A cash refund while the shift is open: the Returns screen tells the refund due, and the
 // Shifts tab, the open shift's report and Close Shift expect the drawer the Z after closing
 // expects.
