@@ -14,13 +14,20 @@
 
 int main(int argc, char *argv[])
 {
+    // An installation that keeps the data elsewhere has the folder made on the first start.
+    std::optional<QString> failure;
+    if (const QString error = ensure_app_dir(); !error.isEmpty())
+        failure = error;
+
     // One copy of the program per folder, taken before pos.db is touched. The lock lives until
     // the process ends.
     InstanceLock lock;
-    const bool second_copy = !lock.acquire(instance_lock_path()) && lock.error().isEmpty();
-    std::optional<QString> failure;
-    if (!second_copy && !lock.held())
-        failure = lock.error();
+    bool second_copy = false;
+    if (!failure) {
+        second_copy = !lock.acquire(instance_lock_path()) && lock.error().isEmpty();
+        if (!second_copy && !lock.held())
+            failure = lock.error();
+    }
 
     // The application object exists from here on, so a refusal can be shown in a box, and a
     // long first preparation of the database in a window.
