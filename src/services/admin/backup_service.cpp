@@ -24,6 +24,9 @@
 
 #include <zlib.h>
 
+#include <sys/file.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -393,16 +396,19 @@ void create_backup(const QString &destination, const BackupProgressFn &progress)
     const QString snapshot = app_path(SNAPSHOT_PREFIX + id + u".db"_s);
     const QString partial = destination + PART_SUFFIX;
     const QString note = app_path(IN_PROGRESS_PREFIX + id);
-    {
-        QFile file(note);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write((partial + u'\n').toUtf8()) < 0 || !file.flush())
-            fail(u"Could not write %1: %2"_s.arg(note, file.errorString()));
-    }
+    // The note stays open and locked while this call runs: a backup made from the command line
+    // runs beside the program, and the program's start-up leaves alone what a live backup holds.
+    QFile note_file(note);
+    if (!note_file.open(QIODevice::WriteOnly))
+        fail(u"Could not write %1: %2"_s.arg(note, note_file.errorString()));
+    ::flock(note_file.handle(), LOCK_EX | LOCK_NB);
+    if (note_file.write((partial + u'\n').toUtf8()) < 0 || !note_file.flush())
+        fail(u"Could not write %1: %2"_s.arg(note, note_file.errorString()));
     const auto cleanup = qScopeGuard([&] {
         remove_database_files(snapshot);
         QFile::remove(partial);
         QFile::remove(note);
+        note_file.close();
     });
     {
         // SQLite would only say "unable to open database file"; this says where and why.
@@ -526,13 +532,30 @@ QString extraction_target(const QString &folder, const QString &relative)
 void remove_backup_leftovers()
 {
     const QDir folder(get_app_dir());
+    // A backup still running in another process (one started from the command line) keeps its
+    // note locked: its note, snapshot and archive are not leftovers.
+    QStringList live_ids;
+    for (const QString &name :
+         folder.entryList({IN_PROGRESS_PREFIX + u'*'}, QDir::Files | QDir::Hidden)) {
+        QFile note(folder.filePath(name));
+        if (note.open(QIODevice::ReadOnly) &&
+            ::flock(note.handle(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            live_ids << name.mid(IN_PROGRESS_PREFIX.size());
+    }
+    const auto is_live = [&](const QString &name, const QString &prefix) {
+        return live_ids.contains(name.mid(prefix.size()).section(u'.', 0, 0));
+    };
     // Snapshots of a killed backup: full copies of the data.
     for (const QString &name :
-         folder.entryList({SNAPSHOT_PREFIX + u'*'}, QDir::Files | QDir::Hidden))
-        QFile::remove(folder.filePath(name));
+         folder.entryList({SNAPSHOT_PREFIX + u'*'}, QDir::Files | QDir::Hidden)) {
+        if (!is_live(name, SNAPSHOT_PREFIX))
+            QFile::remove(folder.filePath(name));
+    }
     // The half-written archives a killed backup named, wherever they are.
     for (const QString &name :
          folder.entryList({IN_PROGRESS_PREFIX + u'*'}, QDir::Files | QDir::Hidden)) {
+        if (is_live(name, IN_PROGRESS_PREFIX))
+            continue;
         QFile note(folder.filePath(name));
         if (note.open(QIODevice::ReadOnly)) {
             for (const QByteArray &line : note.readAll().split('\n')) {

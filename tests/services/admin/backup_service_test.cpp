@@ -20,6 +20,8 @@
 
 #include <functional>
 
+#include <sys/file.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -618,4 +620,31 @@ TEST_F(BackupServiceTest, LeftoversOfKilledBackupsAndRestoresGoAtTheNextStart)
     write_file(app_path(u"_restore_old_images/old.png"_s), "old");
     remove_backup_leftovers();
     EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/a.png"_s}));
+}
+
+// A backup run from the command line beside the program keeps its note locked while it works:
+// a start meanwhile leaves its snapshot, note and half archive alone, and removes them once the
+// backup is gone without finishing.
+TEST_F(BackupServiceTest, ABackupStillRunningElsewhereIsNotALeftover)
+{
+    fill_shop(u"LIVE"_s);
+    const QString note = app_path(u"_backup_in_progress_5678"_s);
+    write_file(app_path(u"_backup_snapshot_5678.db"_s), read_file(DB_PATH()));
+    write_file(app_path(u"_backup_snapshot_9999.db"_s), read_file(DB_PATH()));
+    write_file(out(u"running.zip.part"_s), "half");
+    write_file(note, (out(u"running.zip.part"_s) + u"\n"_s).toUtf8());
+    const QStringList running{u"_backup_in_progress_5678"_s, u"_backup_snapshot_5678.db"_s,
+                              u"pos.db"_s};
+
+    QFile held(note);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    remove_backup_leftovers();
+    EXPECT_EQ(files_under(dir()), running); // the killed backup's snapshot 9999 went
+    EXPECT_EQ(read_file(out(u"running.zip.part"_s)), QByteArray("half"));
+
+    held.close(); // the backup's process ended without finishing
+    remove_backup_leftovers();
+    EXPECT_EQ(files_under(dir()), QStringList{u"pos.db"_s});
+    EXPECT_FALSE(QFileInfo::exists(out(u"running.zip.part"_s)));
 }

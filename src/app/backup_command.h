@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/command_line.h"
+
+#include <QTextStream>
+
+// Runs --backup or --backup-dir without any window: the same archive as the Backup & Restore
+// screen, read through SQLite's online backup, so the program may be open on the same folder
+// meanwhile (the one-copy-per-folder lock is never taken). Prints the archive's path on `out`,
+// or the reason on `err`. Returns the exit status: 0 when done, 1 otherwise.
+int run_backup_command(const CommandLine &line, QTextStream &out, QTextStream &err);
