@@ -20,8 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+// The drop-down's rows, put in name order in memory (step_and_sort_rows).
 const char *const CHOICES_SQL =
-    "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 ORDER BY name, id";
+    "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1";
 
 // Opening the new-order line dialog: products read, drop-down filled, dialog painted.
 void open_add_line(benchmark::State &state)
@@ -47,7 +48,7 @@ void open_add_line_limit(benchmark::State &state)
     dialog.show();
     paint(&dialog);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(step_all_rows(CHOICES_SQL));
+        benchmark::DoNotOptimize(step_and_sort_rows(CHOICES_SQL, 1));
         paint(&dialog);
     }
 }
@@ -75,7 +76,7 @@ void open_return_limit(benchmark::State &state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(step_all_rows(
             "SELECT id, name FROM suppliers WHERE is_active = 1 ORDER BY name, id"));
-        benchmark::DoNotOptimize(step_all_rows(CHOICES_SQL));
+        benchmark::DoNotOptimize(step_and_sort_rows(CHOICES_SQL, 1));
         paint(&dialog);
     }
 }

@@ -156,7 +156,7 @@ void search_keystroke(benchmark::State &state)
     state.counters["shown_products"] = double(window->product_grid()->rows().size());
 }
 
-// The limit: the matching active products by name, in name order, bare.
+// The limit: the matching active products by name, bare, put in name order in memory.
 void search_limit(benchmark::State &state)
 {
     open_shop(bench_shop());
@@ -164,9 +164,8 @@ void search_limit(benchmark::State &state)
     for (auto _ : state) {
         const QString text = QString::fromLatin1(SEARCH_TEXTS[n++ % std::size(SEARCH_TEXTS)]);
         benchmark::DoNotOptimize(
-            step_all_rows("SELECT id FROM products WHERE is_active = 1 AND name LIKE ?1 "
-                          "ORDER BY name, id",
-                          {u"%"_s + text + u"%"_s}));
+            step_and_sort_rows("SELECT id, name FROM products WHERE is_active = 1 AND name LIKE ?1",
+                               1, {u"%"_s + text + u"%"_s}));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "bench_support.h"
 
+#include "core/database/connection.h"
 #include "services/reports/reports.h"
 #include "ui/customers/returns_window.h"
 #include "ui/reports/reports_window.h"
@@ -21,6 +22,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +45,58 @@ struct TabSpec {
     void (ReportsWindow::*run)();
     // The bare statements of the rows it shows; ?1, ?2 the range, ?3 the counted status.
     std::vector<const char *> sql;
+    // The first statement's rows put in name order in memory by this column (its column 0 the
+    // id), faster than SQLite's sorter; -1: in the statement's own order.
+    int sort_column = -1;
+    // When set, the limit of the first statement's rows is this instead (see product_sales).
+    int64_t (*bare)(const QStringList &range) = nullptr;
 };
+
+// The fastest known way to the per-product totals of the counted sales: their lines stepped
+// bare and summed into an array by product id, the products' names and costs stepped, the sold
+// ones put in order of revenue. (SQLite's GROUP BY over a year of lines is several times
+// slower.)
+int64_t product_sales(const QStringList &range)
+{
+    sqlite3 *db = db_connection().getHandle();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT max(id) FROM products", -1, &st, nullptr);
+    const int64_t max_id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    struct Totals {
+        double qty = 0, revenue = 0;
+        int64_t lines = 0;
+    };
+    std::vector<Totals> sold(std::size_t(max_id) + 1);
+    sqlite3_prepare_v2(db,
+                       "SELECT si.product_id, si.qty, si.line_total FROM sales s JOIN sale_items "
+                       "si ON si.sale_id = s.id WHERE" COUNTED,
+                       -1, &st, nullptr);
+    for (int i = 0; i < range.size(); ++i) {
+        const QByteArray bytes = range[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int64_t id = sqlite3_column_int64(st, 0);
+        if (id <= 0 || id > max_id)
+            continue;
+        Totals &t = sold[std::size_t(id)];
+        t.qty += sqlite3_column_double(st, 1);
+        t.revenue += sqlite3_column_double(st, 2);
+        ++t.lines;
+    }
+    sqlite3_finalize(st);
+    std::vector<std::pair<double, int64_t>> order;
+    sqlite3_prepare_v2(db, "SELECT id, name, cost_price FROM products", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int64_t id = sqlite3_column_int64(st, 0);
+        if (id > 0 && id <= max_id && sold[std::size_t(id)].lines)
+            order.emplace_back(-sold[std::size_t(id)].revenue, id);
+    }
+    sqlite3_finalize(st);
+    std::sort(order.begin(), order.end());
+    return int64_t(order.size());
+}
 
 const TabSpec TABS[] = {
     {ReportsWindow::SALES_REPORT, "SalesReport", &ReportsWindow::run_daily_sales,
@@ -49,13 +105,15 @@ const TabSpec TABS[] = {
       "WHERE" COUNTED "ORDER BY s.created_at, s.id"}},
     {ReportsWindow::PROFIT_LOSS, "ProfitLoss", &ReportsWindow::run_profit_loss,
      {PRODUCT_SALES, "SELECT COALESCE(SUM(COALESCE(s.grand_total, 0) - COALESCE(s.tax_total, 0)), "
-                     "0) FROM sales s WHERE" COUNTED}},
+                     "0) FROM sales s WHERE" COUNTED},
+     -1, product_sales},
     {ReportsWindow::INVENTORY_VALUATION, "InventoryValuation",
      &ReportsWindow::run_inventory_report,
-     {"SELECT sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) FROM products "
-      "WHERE is_active ORDER BY name, id"}},
+     {"SELECT id, sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) FROM products "
+      "WHERE is_active"},
+     2},
     {ReportsWindow::TOP_PRODUCTS, "TopProducts", &ReportsWindow::run_top_products,
-     {PRODUCT_SALES}},
+     {PRODUCT_SALES}, -1, product_sales},
     {ReportsWindow::SALES_BY_CASHIER, "SalesByCashier", &ReportsWindow::run_sales_by_cashier,
      {"SELECT u.name, COUNT(*), COALESCE(SUM(s.grand_total), 0) FROM sales s JOIN users u ON "
       "u.id = s.cashier_id WHERE" COUNTED "GROUP BY u.id ORDER BY 3 DESC, u.name, u.id"}},
@@ -112,7 +170,10 @@ int64_t bare_rows(const TabSpec &spec, const QStringList &range)
 {
     int64_t rows = 0;
     for (const char *sql : spec.sql) {
-        const int64_t n = step_all_rows(sql, range);
+        const bool first = sql == spec.sql.front();
+        const int64_t n = first && spec.bare            ? spec.bare(range)
+                          : first && spec.sort_column >= 0 ? step_and_sort_rows(sql, spec.sort_column, range)
+                                                          : step_all_rows(sql, range);
         rows = rows ? rows : n; // the first statement gives the table's rows
     }
     return rows;
@@ -236,11 +297,15 @@ void returns_search_limit(benchmark::State &state)
     }
 }
 
-void add(const std::string &name, std::function<void(benchmark::State &)> fn)
+// A measure of a second or more runs once (repeating it would only add to the run's length);
+// the others as many times as the run asks.
+void add(const std::string &name, std::function<void(benchmark::State &)> fn, bool long_measure)
 {
-    benchmark::RegisterBenchmark(at_shop(name.c_str()).c_str(), std::move(fn))
-        ->Unit(benchmark::kMillisecond)
-        ->MeasureProcessCPUTime();
+    auto *b = benchmark::RegisterBenchmark(at_shop(name.c_str()).c_str(), std::move(fn))
+                  ->Unit(benchmark::kMillisecond)
+                  ->MeasureProcessCPUTime();
+    if (long_measure)
+        b->Iterations(1)->Repetitions(1);
 }
 } // namespace
 
@@ -261,15 +326,21 @@ int main(int argc, char **argv)
                     continue; // no range: it always shows the whole stock
                 const std::string name =
                     std::string("BM_Tab") + spec.name + (year ? "Year" : "Default");
-                add(name, [&spec, year](benchmark::State &s) { run_tab(s, spec, year); });
-                add(name + "Limit", [&spec, year](benchmark::State &s) { tab_limit(s, spec, year); });
+                const bool long_measure = year && spec.tab != ReportsWindow::PURCHASE_REPORT &&
+                                          spec.tab != ReportsWindow::PURCHASE_RETURNS &&
+                                          spec.tab != ReportsWindow::SHIFTS;
+                add(name, [&spec, year](benchmark::State &s) { run_tab(s, spec, year); },
+                    long_measure);
+                add(name + "Limit",
+                    [&spec, year](benchmark::State &s) { tab_limit(s, spec, year); },
+                    long_measure);
             }
         }
         if (big) {
-            add("BM_OpenReportsAllTabs", open_and_switch);
-            add("BM_OpenReportsAllTabsLimit", open_and_switch_limit);
-            add("BM_ReturnsSearch", returns_search);
-            add("BM_ReturnsSearchLimit", returns_search_limit);
+            add("BM_OpenReportsAllTabs", open_and_switch, true);
+            add("BM_OpenReportsAllTabsLimit", open_and_switch_limit, true);
+            add("BM_ReturnsSearch", returns_search, false);
+            add("BM_ReturnsSearchLimit", returns_search_limit, false);
         }
     });
 }

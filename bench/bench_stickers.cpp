@@ -59,7 +59,11 @@ static void BM_StickerScreenLimit(benchmark::State &state)
     window.show();
     paint(&window);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(step_all_rows(sticker_sheet::ACTIVE_PRODUCTS_SQL));
+        // The screen's rows, put in name order in memory.
+        benchmark::DoNotOptimize(step_and_sort_rows(
+            "SELECT id, sku, COALESCE(NULLIF(barcode, ''), sku), name, sale_price FROM products "
+            "WHERE is_active = 1",
+            3));
         paint(&window);
     }
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -414,4 +415,24 @@ int64_t step_all_rows(const char *sql, const QStringList &texts)
         ++rows;
     sqlite3_finalize(st);
     return rows;
+}
+
+int64_t step_and_sort_rows(const char *sql, int sort_column, const QStringList &texts)
+{
+    sqlite3 *db = db_connection().getHandle();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    for (int i = 0; i < texts.size(); ++i) {
+        const QByteArray bytes = texts[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    std::vector<std::pair<std::string, int64_t>> keys;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, sort_column));
+        keys.emplace_back(text ? text : "", sqlite3_column_int64(st, 0));
+    }
+    sqlite3_finalize(st);
+    std::sort(keys.begin(), keys.end());
+    return int64_t(keys.size());
 }

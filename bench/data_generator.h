@@ -58,3 +58,8 @@ QString product_name_of(int64_t id);
 // database, its parameters bound as texts, every row stepped without building any value.
 // Returns the row count.
 int64_t step_all_rows(const char *sql, const QStringList &texts = {});
+
+// The fastest known way to a list in name order: the query (without ORDER BY) stepped bare,
+// each row's text in `sort_column` and its id (column 0) kept, then sorted in memory by text and
+// id. Returns the row count.
+int64_t step_and_sort_rows(const char *sql, int sort_column, const QStringList &texts = {});
