@@ -4,6 +4,7 @@
 // .backup` runs) into a snapshot, then the snapshot and the pictures deflated into a ZIP by
 // QuaZip at zlib's default level. Both in this process; the CPU time of the whole process
 // (a backup's worker thread included).
+// Each runs once: a backup of the big shop is tens of seconds of CPU and minutes of disk.
 
 #include "bench_support.h"
 
@@ -105,7 +106,7 @@ void add(const char *name, void (*fn)(benchmark::State &))
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->Iterations(1)
-        ->Repetitions(3);
+        ->Repetitions(1);
 }
 } // namespace
 

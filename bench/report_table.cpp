@@ -269,7 +269,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot read %s\n", argv[i]);
             continue;
         }
-        const QJsonArray runs = QJsonDocument::fromJson(f.readAll())[u"benchmarks"_s].toArray();
+        QJsonParseError error{};
+        // Google Benchmark writes NaN (and inf) for the spread of counters that do not vary,
+        // which JSON does not allow.
+        static const QRegularExpression not_numbers(u": -?(NaN|nan|inf|Infinity)"_s);
+        const QByteArray text =
+            QString::fromUtf8(f.readAll()).replace(not_numbers, u": null"_s).toUtf8();
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            std::fprintf(stderr, "%s: %s at %d\n", argv[i], qPrintable(error.errorString()),
+                         error.offset);
+        const QJsonArray runs = doc[u"benchmarks"_s].toArray();
         for (const QJsonValue &v : runs) {
             const QJsonObject b = v.toObject();
             if (b[u"run_type"_s].toString() == u"aggregate"_s || b[u"error_occurred"_s].toBool())
@@ -371,6 +381,18 @@ int main(int argc, char **argv)
             cells[1] = cells[2] = cells[3] = u"—"_s;
             cells[5] = u"not run"_s;
             ++failed;
+            QStringList missing;
+            const QStringList wanted =
+                r.kind == Kind::Growth ? QStringList() : QStringList{r.program, r.limit};
+            for (const QString &name : wanted)
+                if (!name.isEmpty() && !results.contains(name) && r.kind != Kind::Memory)
+                    missing << name;
+            for (const QString &shop : r.shops)
+                if (!results.contains(r.program.arg(shop)))
+                    missing << r.program.arg(shop);
+            if (r.kind == Kind::Memory && !results.contains(r.program))
+                missing << r.program;
+            detail = u"    no result for: %1"_s.arg(missing.join(u", "_s));
         } else {
             cells[5] = *holds ? u"yes"_s : u"NO"_s;
             (*holds ? held : failed) += 1;
