@@ -163,6 +163,9 @@ int export_child(const QString &kind, const QString &path)
             button = b;
     bench_prompter().save_file = path;
     const double rss_before = status_mb(u"self"_s, "VmRSS:");
+    // Told first, so that a parent that has to stop the export still knows where it began.
+    std::printf("before %f\n", rss_before);
+    std::fflush(stdout);
     reset_peak();
     const double cpu_before = self_cpu_ms();
     if (kind == u"pdf"_s || kind == u"xlsx"_s) {
@@ -204,8 +207,11 @@ void export_measure(benchmark::State &state, const QString &kind)
         const double children_before = children_cpu_ms();
         child.start(self_path, {u"--export-child="_s + kind, path});
         if (!child.waitForFinished(EXPORT_TIMEOUT_S * 1000)) {
-            // Still running: what it used so far (setup included) is a lower bound.
-            growth = status_mb(QString::number(child.processId()), "VmHWM:");
+            // Still running: what it used so far (its setup included) and its peak growth so
+            // far are lower bounds.
+            const double peak = status_mb(QString::number(child.processId()), "VmHWM:");
+            const QList<QByteArray> told = child.readAllStandardOutput().trimmed().split(' ');
+            growth = told.size() == 2 && told[0] == "before" ? peak - told[1].toDouble() : peak;
             child.kill();
             child.waitForFinished(-1);
             cpu = children_cpu_ms() - children_before;
@@ -213,7 +219,9 @@ void export_measure(benchmark::State &state, const QString &kind)
             state.SetIterationTime(cpu / 1e3);
             continue;
         }
-        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+        // The last line: CPU ms, peak growth MB, rows, bytes.
+        const QList<QByteArray> out =
+            child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
         if (child.exitCode() != 0 || out.size() != 4) {
             state.SkipWithError("the export child failed");
             return;
