@@ -1,108 +1,119 @@
-// Backing up a shop of 100,000 products and 1,000,000 sales (each with one item, one payment
-// and one ledger row): create_backup beside its raw counterpart, the sqlite3 shell's .backup
-// followed by zip of the same file, measured in the same run.
+// Backing up the big shop (100,000 products with their pictures, 1,000,000 sales with their
+// lines, payments, ledger, returns and orders): create_backup beside its limit, the same work
+// done the fastest known way in the same run: SQLite's online backup API (what `sqlite3
+// .backup` runs) into a snapshot, then the snapshot and the pictures deflated into a ZIP by
+// QuaZip at zlib's default level. Both in this process; the CPU time of the whole process
+// (a backup's worker thread included).
+// Each runs once: a backup of the big shop is tens of seconds of CPU and minutes of disk.
 
-#include "data_generator.h"
+#include "bench_support.h"
 
-#include "core/app_paths.h"
 #include "core/database/connection.h"
-#include "core/database/session.h"
 #include "services/admin/backup_service.h"
 
-#include <benchmark/benchmark.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+#include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdlib>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int SALES = 1000000;
-
-// The shared catalogue with a million sales added once per run.
-QString shop()
+namespace
 {
-    static const QString dir = [] {
-        const QString d = shared_catalogue({.products = 100000});
-        auto s = get_session();
-        s.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-               std::to_string(SALES) +
-               ") INSERT INTO sales (invoice_no, cashier_id, subtotal, tax_total, "
-               "discount_total, grand_total, payment_status, customer_name, created_at) "
-               "SELECT printf('INV-%014d', i), 1, i % 500 + 0.5, 0, 0, i % 500 + 0.5, 'paid', "
-               "'Walk-in Customer', datetime('2024-01-01', '+' || (i / 300) || ' minutes') "
-               "FROM n");
-        s.exec("INSERT INTO sale_items (sale_id, product_id, qty, unit_price, tax_amount, "
-               "line_total) SELECT id, id % 100000 + 1, 1, grand_total, 0, grand_total "
-               "FROM sales");
-        s.exec("INSERT INTO payments (sale_id, method, amount) "
-               "SELECT id, 'cash', grand_total FROM sales");
-        s.exec("INSERT INTO inventory_ledger (product_id, change_qty, reason, reference_id, "
-               "created_at) SELECT id % 100000 + 1, -1, 'sale', id, created_at FROM sales");
-        s.commit();
-        return d;
-    }();
+QTemporaryDir &out_dir()
+{
+    static QTemporaryDir dir;
     return dir;
 }
 
-QString out_dir()
+void program(benchmark::State &state)
 {
-    static QTemporaryDir dir;
-    return dir.path();
-}
-
-void run(const QString &program, const QStringList &args, benchmark::State &state)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        state.SkipWithError((program + u" failed: "_s + QString::fromUtf8(p.readAllStandardError()))
-                                .toStdString()
-                                .c_str());
-}
-
-} // namespace
-
-static void BM_CreateBackup(benchmark::State &state)
-{
-    shop();
-    const QString zip = QDir(out_dir()).filePath(u"program.zip"_s);
+    open_shop(BIG_SHOP);
+    close_db_connection();
+    const QString zip = out_dir().filePath(u"program.zip"_s);
     for (auto _ : state)
         create_backup(zip);
-    state.counters["db_MB"] = double(QFileInfo(DB_PATH()).size()) / 1e6;
     state.counters["zip_MB"] = double(QFileInfo(zip).size()) / 1e6;
 }
-BENCHMARK(BM_CreateBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The raw counterpart: the shell's online backup into a snapshot, then zip's default Deflate.
-static void BM_SqliteBackupThenZip(benchmark::State &state)
+bool add_file(QuaZip &zip, const QString &entry, const QString &path)
 {
-    shop();
-    const QString snapshot = QDir(out_dir()).filePath(u"pos.db"_s);
-    const QString zip = QDir(out_dir()).filePath(u"raw.zip"_s);
+    QFile in(path);
+    QuaZipFile out(&zip);
+    if (!in.open(QIODevice::ReadOnly) ||
+        !out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry, path), nullptr, 0, Z_DEFLATED,
+                  Z_DEFAULT_COMPRESSION))
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
+        if (out.write(buffer.constData(), n) != n)
+            return false;
+    out.close();
+    return out.getZipError() == UNZ_OK;
+}
+
+void limit(benchmark::State &state)
+{
+    const QString shop = open_shop(BIG_SHOP);
+    close_db_connection();
+    const QByteArray source = QFile::encodeName(shop + u"/pos.db"_s);
+    const QString snapshot = out_dir().filePath(u"snapshot.db"_s);
+    const QString zip_path = out_dir().filePath(u"bare.zip"_s);
     for (auto _ : state) {
         QFile::remove(snapshot);
-        QFile::remove(zip);
-        run(u"sqlite3"_s, {DB_PATH(), u".backup '%1'"_s.arg(snapshot)}, state);
-        run(u"zip"_s, {u"-q"_s, u"-j"_s, zip, snapshot}, state);
+        sqlite3 *from = nullptr;
+        sqlite3 *to = nullptr;
+        sqlite3_open_v2(source.constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open(QFile::encodeName(snapshot).constData(), &to);
+        sqlite3_backup *copy = sqlite3_backup_init(to, "main", from, "main");
+        const int rc = copy ? sqlite3_backup_step(copy, -1) : SQLITE_ERROR;
+        sqlite3_backup_finish(copy);
+        sqlite3_close(to);
+        sqlite3_close(from);
+        if (rc != SQLITE_DONE) {
+            state.SkipWithError("the online backup failed");
+            return;
+        }
+        QuaZip zip(zip_path);
+        zip.setZip64Enabled(true);
+        bool ok = zip.open(QuaZip::mdCreate) && add_file(zip, u"pos.db"_s, snapshot);
+        QDirIterator pictures(shop + u"/product_images"_s, QDir::Files);
+        while (ok && pictures.hasNext()) {
+            const QString path = pictures.next();
+            ok = add_file(zip, u"product_images/"_s + QFileInfo(path).fileName(), path);
+        }
+        zip.close();
         QFile::remove(snapshot);
+        if (!ok) {
+            state.SkipWithError("the archive could not be written");
+            return;
+        }
     }
-    state.counters["zip_MB"] = double(QFileInfo(zip).size()) / 1e6;
+    state.counters["zip_MB"] = double(QFileInfo(zip_path).size()) / 1e6;
 }
-BENCHMARK(BM_SqliteBackupThenZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void add(const char *name, void (*fn)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(name, fn)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->Iterations(1)
+        ->Repetitions(1);
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    close_db_connection();
-    return 0;
+    return bench_main(argc, argv, [] {
+        add("BM_CreateBackup", program);
+        add("BM_CreateBackupLimit", limit);
+    });
 }

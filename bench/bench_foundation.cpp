@@ -1,8 +1,7 @@
-#include "data_generator.h"
+#include "bench_support.h"
 
 #include "core/database/connection.h"
 #include "core/formatting.h"
-#include "core/pricing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +14,7 @@ using namespace Qt::StringLiterals;
 // Money formatting: the currency symbol is kept once read, so a call is only the formatting.
 static void BM_FmtMoney(benchmark::State &state)
 {
-    shared_catalogue({.products = 1000});
+    open_shop(BIG_SHOP);
     double v = 1234.5;
     for (auto _ : state) {
         benchmark::DoNotOptimize(fmt_money(v));
@@ -24,10 +23,11 @@ static void BM_FmtMoney(benchmark::State &state)
 }
 BENCHMARK(BM_FmtMoney);
 
-// The settings query that a formatting call would cost if it read the symbol every time.
+// The settings query that a formatting call would cost if it read the symbol every time: the
+// formatting alone must cost less than it.
 static void BM_CurrencyQuerySql(benchmark::State &state)
 {
-    shared_catalogue({.products = 1000});
+    open_shop(BIG_SHOP);
     auto &db = db_connection();
     for (auto _ : state) {
         SQLite::Statement st(db, "SELECT currency_symbol FROM store_settings WHERE id = 1");
@@ -36,29 +36,7 @@ static void BM_CurrencyQuerySql(benchmark::State &state)
 }
 BENCHMARK(BM_CurrencyQuerySql);
 
-// Totals are recomputed from scratch after every change; a large cart keeps that cheap.
-static void BM_ComputeTotals(benchmark::State &state)
-{
-    std::vector<CartLine> lines;
-    for (int i = 0; i < state.range(0); ++i) {
-        ProductSnapshot p;
-        p.id = i;
-        p.sale_price = 10 + i;
-        p.discount_percent = 5;
-        p.tax_rate = 8;
-        p.volume_tiers = {{10, 9}, {50, 8}};
-        lines.emplace_back(p, 1 + i % 60);
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(compute_totals(lines, 10));
-}
-BENCHMARK(BM_ComputeTotals)->Arg(10)->Arg(200);
-
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    close_db_connection();
-    return 0;
+    return bench_main(argc, argv, [] {});
 }

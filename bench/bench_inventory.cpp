@@ -1,95 +1,106 @@
-// The Inventory screen with a 100,000-product catalogue: it must open and reload its products
-// table well under a second.
+// The Inventory screen on this run's shop (scripts/bench runs it on 10,000, 100,000 and 300,000
+// products): entering it until its products tab is painted, and reloading that tab, each beside
+// the same rows read by a bare sqlite3 statement.
 
-#include "data_generator.h"
+#include "bench_support.h"
 
-#include "core/database/connection.h"
-#include "core/database/mapper.h"
-#include "services/catalogue/catalogue.h"
 #include "ui/catalogue/inventory_window.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTableView>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int PRODUCTS = 100000;
-
-User first_admin()
+namespace
 {
-    auto s = get_session();
-    return dbmap::select<User>(s, "ORDER BY id").front();
+// The rows of the products tab, as its list shows them (category by name); put in name order in
+// memory (step_and_sort_rows), faster than SQLite's sorter.
+const char *const PRODUCTS_SQL =
+    "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
+    "p.discount_percent, p.stock_qty, p.is_active FROM products p "
+    "LEFT JOIN categories c ON c.id = p.category_id";
+constexpr int NAME_COLUMN = 3;
+
+std::unique_ptr<InventoryWindow> open_screen(const User &user)
+{
+    auto window = std::make_unique<InventoryWindow>(user);
+    window->resize(1100, 700);
+    window->show();
+    paint(window.get());
+    return window;
 }
 
-} // namespace
-
-// The list query alone, stepped without building any value.
-static void BM_ProductsQuerySql(benchmark::State &state)
+// Entering the screen: built (every tab loaded), shown, the products tab painted.
+void open_inventory(benchmark::State &state)
 {
-    shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state)
-        benchmark::DoNotOptimize(step_all_rows(
-            "SELECT p.id, p.sku, p.barcode, p.name, c.name, p.cost_price, p.sale_price, "
-            "p.discount_percent, p.stock_qty, p.is_active "
-            "FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-            "ORDER BY p.name, p.id"));
-}
-BENCHMARK(BM_ProductsQuerySql)->Unit(benchmark::kMillisecond);
-
-// The query with each row read into values, as load_products reads it.
-static void BM_ForEachProduct(benchmark::State &state)
-{
-    shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state) {
-        double sum = 0;
-        catalogue::for_each_product([&](const catalogue::ProductListRow &p) { sum += p.stock_qty; });
-        benchmark::DoNotOptimize(sum);
-    }
-}
-BENCHMARK(BM_ForEachProduct)->Unit(benchmark::kMillisecond);
-
-// Reloading the products table of a shown screen: query, formatting and the model reset.
-static void BM_LoadProducts(benchmark::State &state)
-{
-    shared_catalogue({.products = PRODUCTS});
-    InventoryWindow window(first_admin());
-    window.resize(1100, 700);
-    window.show();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        window.load_products();
-        QCoreApplication::processEvents();
-    }
-    state.counters["rows"] = window.products_table()->model()->rowCount();
-}
-BENCHMARK(BM_LoadProducts)->Unit(benchmark::kMillisecond);
-
-// Opening the screen: all four tabs built and loaded, then shown and laid out.
-static void BM_OpenInventory(benchmark::State &state)
-{
-    shared_catalogue({.products = PRODUCTS});
+    open_shop(bench_shop());
     const User admin = first_admin();
+    int64_t rows = 0;
     for (auto _ : state) {
-        InventoryWindow window(admin);
-        window.resize(1100, 700);
-        window.show();
-        QCoreApplication::processEvents();
+        auto window = open_screen(admin);
+        state.PauseTiming();
+        rows = window->products_table()->model()->rowCount();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (rows != bench_shop().products)
+        state.SkipWithError("the products tab does not list every product");
+}
+
+// Its limit: the rows of its four tabs read bare, and one paint of the same shown screen.
+void open_inventory_limit(benchmark::State &state)
+{
+    open_shop(bench_shop());
+    auto window = open_screen(first_admin());
+    for (auto _ : state) {
+        paint(window.get());
+        benchmark::DoNotOptimize(step_and_sort_rows(PRODUCTS_SQL, NAME_COLUMN));
+        benchmark::DoNotOptimize(step_all_rows("SELECT id, name FROM categories ORDER BY name"));
+        benchmark::DoNotOptimize(step_all_rows("SELECT id, name, code FROM units ORDER BY name"));
+        benchmark::DoNotOptimize(step_and_sort_rows(
+            "SELECT id, sku, name, stock_qty, reorder_level FROM products WHERE is_active = 1 "
+            "AND stock_qty <= reorder_level", 2));
     }
 }
-BENCHMARK(BM_OpenInventory)->Unit(benchmark::kMillisecond);
+
+// Reloading the products tab of the shown screen (as after saving a product) until painted.
+void reload_products(benchmark::State &state)
+{
+    open_shop(bench_shop());
+    auto window = open_screen(first_admin());
+    for (auto _ : state) {
+        window->load_products();
+        paint(window.get());
+    }
+}
+
+void reload_products_limit(benchmark::State &state)
+{
+    open_shop(bench_shop());
+    auto window = open_screen(first_admin());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(step_and_sort_rows(PRODUCTS_SQL, NAME_COLUMN));
+        paint(window.get());
+    }
+}
+
+void add(const char *name, void (*fn)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(at_shop(name).c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // Cached statements must be finalised before the connection closes at exit.
-    close_db_connection();
-    return 0;
+    return bench_main(argc, argv, [] {
+        add("BM_OpenInventory", open_inventory);
+        add("BM_OpenInventoryLimit", open_inventory_limit);
+        add("BM_ReloadProducts", reload_products);
+        add("BM_ReloadProductsLimit", reload_products_limit);
+    });
 }

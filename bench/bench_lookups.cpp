@@ -2,13 +2,14 @@
 // stock history), through their indexes and, for comparison, as the full scans they would be
 // without them (NOT INDEXED).
 
-#include "data_generator.h"
+#include "bench_support.h"
 
 #include "core/database/connection.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -37,22 +38,29 @@ const Lookup LOOKUPS[] = {
      "WHERE product_id = ? ORDER BY id"},
 };
 
+// Midnight (UTC) of the first day of the generated year.
+int64_t first_day()
+{
+    static const int64_t day = (QDateTime::currentSecsSinceEpoch() - 364 * 86400) / 86400 * 86400;
+    return day;
+}
+
 // A different key every iteration: a sale id, a day within the sales, a product id.
 int64_t key(int which, int64_t n)
 {
     switch (which) {
     case 0:
-        return 1 + (n * 7919) % 1000000;
+        return 1 + (n * 7919) % BIG_SHOP.sales;
     case 1:
-        return 1672531200 + (n * 37 % 1000) * 86400; // 2023-01-01 plus up to 1,000 days
+        return first_day() + (n * 37 % 365) * 86400; // a day of the generated year
     default:
-        return 1 + (n * 7919) % 100000;
+        return 1 + (n * 7919) % BIG_SHOP.products;
     }
 }
 
 void run(benchmark::State &state, bool indexed)
 {
-    big_shop(big_shop_dir());
+    open_shop(BIG_SHOP);
     const int which = int(state.range(0));
     const Lookup &l = LOOKUPS[which];
     SQLite::Statement st(db_connection(), indexed ? l.indexed : l.scan);
@@ -80,9 +88,5 @@ BENCHMARK(BM_LookupFullScan)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    close_db_connection();
-    return 0;
+    return bench_main(argc, argv, [] {});
 }

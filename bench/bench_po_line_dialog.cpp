@@ -1,115 +1,138 @@
-// The purchase line dialogs with a 100,000-product catalogue: opening the new-order line dialog
-// and the purchase-return dialog must feel immediate, and filtering the product drop-down as the
-// user types must keep up with typing. Each is measured beside the raw query it rests on.
+// The purchase line dialogs on the big shop (100,000 products): opening the new-order line
+// dialog and the purchase-return dialog until painted, and a keystroke in the product drop-down
+// (the completer filters every product text, the popup painted), each beside its limit: the
+// same rows read by a bare sqlite3 statement plus one paint of the same shown dialog.
 
-#include "data_generator.h"
+#include "bench_support.h"
 
 #include "core/database/connection.h"
-#include "core/database/mapper.h"
-#include "services/purchasing/purchasing.h"
 #include "ui/purchasing/add_po_item_dialog.h"
 #include "ui/purchasing/create_purchase_return_dialog.h"
 #include "ui/widgets/product_picker.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCompleter>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int PRODUCTS = 100000;
-
-void with_supplier()
+namespace
 {
-    auto s = get_session();
-    if (dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM suppliers").value_or(0) == 0) {
-        s.exec("INSERT INTO suppliers (name, is_active) VALUES ('Acme', 1)");
-        s.commit();
-    }
-}
+// The drop-down's rows, put in name order in memory (step_and_sort_rows).
+const char *const CHOICES_SQL =
+    "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1";
 
-} // namespace
-
-// The drop-down's query alone, stepped without building any value.
-static void BM_ProductChoicesSql(benchmark::State &state)
+// Opening the new-order line dialog: products read, drop-down filled, dialog painted.
+void open_add_line(benchmark::State &state)
 {
-    shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state)
-        benchmark::DoNotOptimize(step_all_rows(
-            "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
-            "ORDER BY name, id"));
-}
-BENCHMARK(BM_ProductChoicesSql)->Unit(benchmark::kMillisecond);
-
-// The query with each row read into a choice, as the dialogs read it.
-static void BM_ActiveProductChoices(benchmark::State &state)
-{
-    shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state) {
-        auto choices = purchasing::active_product_choices();
-        benchmark::DoNotOptimize(choices.data());
-    }
-}
-BENCHMARK(BM_ActiveProductChoices)->Unit(benchmark::kMillisecond);
-
-// Opening the new-order line dialog: products read, drop-down filled, dialog shown.
-static void BM_OpenAddPOItemDialog(benchmark::State &state)
-{
-    shared_catalogue({.products = PRODUCTS});
+    open_shop(BIG_SHOP);
     int offered = 0;
     for (auto _ : state) {
         AddPOItemDialog dialog(nullptr);
         dialog.show();
-        QCoreApplication::processEvents();
+        paint(&dialog);
         offered = dialog.product_combo()->count();
+        state.PauseTiming();
+        dialog.hide();
+        state.ResumeTiming();
     }
     state.counters["products"] = offered;
 }
-BENCHMARK(BM_OpenAddPOItemDialog)->Unit(benchmark::kMillisecond);
 
-// Opening the purchase-return dialog: suppliers and products read, dialog shown.
-static void BM_OpenPurchaseReturnDialog(benchmark::State &state)
+void open_add_line_limit(benchmark::State &state)
 {
-    shared_catalogue({.products = PRODUCTS});
-    with_supplier();
+    open_shop(BIG_SHOP);
+    AddPOItemDialog dialog(nullptr);
+    dialog.show();
+    paint(&dialog);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(step_and_sort_rows(CHOICES_SQL, 1));
+        paint(&dialog);
+    }
+}
+
+// Opening the purchase-return dialog: suppliers and products read, dialog painted.
+void open_return(benchmark::State &state)
+{
+    open_shop(BIG_SHOP);
     for (auto _ : state) {
         CreatePurchaseReturnDialog dialog(nullptr);
         dialog.show();
-        QCoreApplication::processEvents();
+        paint(&dialog);
+        state.PauseTiming();
+        dialog.hide();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenPurchaseReturnDialog)->Unit(benchmark::kMillisecond);
 
-// One keystroke in the drop-down: the completer filters every product text.
-static void BM_FilterAsTyped(benchmark::State &state)
+void open_return_limit(benchmark::State &state)
 {
-    shared_catalogue({.products = PRODUCTS});
+    open_shop(BIG_SHOP);
+    CreatePurchaseReturnDialog dialog(nullptr);
+    dialog.show();
+    paint(&dialog);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(step_all_rows(
+            "SELECT id, name FROM suppliers WHERE is_active = 1 ORDER BY name, id"));
+        benchmark::DoNotOptimize(step_and_sort_rows(CHOICES_SQL, 1));
+        paint(&dialog);
+    }
+}
+
+// A letter typed into the drop-down's field and taken back: the matches filtered, the popup
+// and dialog painted.
+const Qt::Key TYPED[] = {Qt::Key_K, Qt::Key_A, Qt::Key_Backspace, Qt::Key_Backspace};
+const char *const PREFIXES[] = {"k", "ka", "k", ""};
+
+void filter_keystroke(benchmark::State &state)
+{
+    open_shop(BIG_SHOP);
     AddPOItemDialog dialog(nullptr);
     dialog.show();
-    QCoreApplication::processEvents();
-    QCompleter *completer = dialog.product_combo()->completer();
-    const QStringList typed = {u"0"_s, u"01"_s, u"012"_s, u"0123"_s, u"SKU0999"_s};
-    int i = 0;
-    int matches = 0;
-    for (auto _ : state) {
-        completer->setCompletionPrefix(typed[i++ % typed.size()]);
-        matches = completer->completionCount();
+    paint(&dialog);
+    ProductPicker *picker = dialog.product_combo();
+    QLineEdit *field = picker->lineEdit();
+    if (!field) {
+        state.SkipWithError("the drop-down takes no typing");
+        return;
     }
-    state.counters["last_matches"] = matches;
+    field->clear();
+    field->setFocus();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        QTest::keyClick(field, TYPED[n++ % std::size(TYPED)]);
+        paint(&dialog);
+        if (picker->completer() && picker->completer()->popup()->isVisible())
+            paint(picker->completer()->popup());
+    }
 }
-BENCHMARK(BM_FilterAsTyped)->Unit(benchmark::kMillisecond);
+
+void filter_limit(benchmark::State &state)
+{
+    open_shop(BIG_SHOP);
+    std::size_t n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(step_all_rows(
+            "SELECT id, name FROM products WHERE is_active = 1 AND name LIKE ?1 ORDER BY name, id",
+            {QString::fromLatin1(PREFIXES[n++ % std::size(PREFIXES)]) + u"%"_s}));
+}
+
+void add(const char *name, void (*fn)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // Cached statements must be finalised before the connection closes at exit.
-    close_db_connection();
-    return 0;
+    return bench_main(argc, argv, [] {
+        add("BM_OpenAddPOItemDialog", open_add_line);
+        add("BM_OpenAddPOItemDialogLimit", open_add_line_limit);
+        add("BM_OpenPurchaseReturnDialog", open_return);
+        add("BM_OpenPurchaseReturnDialogLimit", open_return_limit);
+        add("BM_ProductFilterKeystroke", filter_keystroke);
+        add("BM_ProductFilterLimit", filter_limit);
+    });
 }

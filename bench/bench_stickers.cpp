@@ -1,7 +1,9 @@
-// The Barcode Stickers screen with a 100,000-product catalogue: it must open at once (one query,
-// no widget per row), beside the raw query it runs; and a sheet of 500 stickers written to PDF.
+// The Barcode Stickers screen on the big shop (100,000 products): entering it and reloading its
+// table until painted, each beside its limit (the same rows read by a bare sqlite3 statement
+// plus one paint of the same shown screen); and a sheet of 500 stickers written to PDF, beside
+// the same pages with outlines and texts only.
 
-#include "data_generator.h"
+#include "bench_support.h"
 
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
@@ -27,13 +29,6 @@ using sticker_sheet::StickerLabel;
 namespace
 {
 
-constexpr int PRODUCTS = 100000;
-
-User first_admin()
-{
-    auto s = get_session();
-    return dbmap::select<User>(s, "ORDER BY id").front();
-}
 
 QTemporaryDir &out_dir()
 {
@@ -55,59 +50,57 @@ std::vector<StickerLabel> labels_of(int products)
 
 } // namespace
 
-// The screen's query alone, stepped without building any value.
-static void BM_StickerQuerySql(benchmark::State &state)
+// The limit of the two measures below: the screen's rows read bare, one paint of the screen.
+static void BM_StickerScreenLimit(benchmark::State &state)
 {
-    shared_catalogue({.products = PRODUCTS});
-    for (auto _ : state)
-        benchmark::DoNotOptimize(step_all_rows(sticker_sheet::ACTIVE_PRODUCTS_SQL));
-}
-BENCHMARK(BM_StickerQuerySql)->Unit(benchmark::kMillisecond);
-
-// The query with each row handed over as the screen reads it.
-static void BM_ForEachStickerProduct(benchmark::State &state)
-{
-    shared_catalogue({.products = PRODUCTS});
+    open_shop(BIG_SHOP);
+    BarcodeStickerWindow window(first_admin());
+    window.resize(1100, 700);
+    window.show();
+    paint(&window);
     for (auto _ : state) {
-        double sum = 0;
-        sticker_sheet::for_each_active_product(
-            [&](const sticker_sheet::ProductBytes &p) { sum += p.sale_price + p.name.size(); });
-        benchmark::DoNotOptimize(sum);
+        // The screen's rows, put in name order in memory.
+        benchmark::DoNotOptimize(step_and_sort_rows(
+            "SELECT id, sku, COALESCE(NULLIF(barcode, ''), sku), name, sale_price FROM products "
+            "WHERE is_active = 1",
+            3));
+        paint(&window);
     }
 }
-BENCHMARK(BM_ForEachStickerProduct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StickerScreenLimit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Refilling the table of a shown screen: query, texts and the model reset.
 static void BM_LoadStickerProducts(benchmark::State &state)
 {
-    shared_catalogue({.products = PRODUCTS});
+    open_shop(BIG_SHOP);
     BarcodeStickerWindow window(first_admin());
     window.resize(1100, 700);
     window.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
         window.load_products();
-        QCoreApplication::processEvents();
+        paint(&window);
     }
     state.counters["rows"] = window.model()->rowCount();
 }
-BENCHMARK(BM_LoadStickerProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStickerProducts)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Choosing the sidebar entry and leaving it: the screen built, loaded, shown, laid out and
-// destroyed again.
+// Choosing the sidebar entry: the screen built, loaded, shown and painted.
 static void BM_OpenStickerScreen(benchmark::State &state)
 {
-    shared_catalogue({.products = PRODUCTS});
+    open_shop(BIG_SHOP);
     const User admin = first_admin();
     for (auto _ : state) {
         auto window = std::make_unique<BarcodeStickerWindow>(admin);
         window->resize(1100, 700);
         window->show();
-        QCoreApplication::processEvents();
+        paint(window.get());
+        state.PauseTiming();
         window.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenStickerScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStickerScreen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A PDF of 500 stickers on A4: of 500 products (a barcode each), or of 50 products with ten
 // copies each (a barcode per product, reused by its copies).
@@ -153,12 +146,5 @@ BENCHMARK(BM_StickerPdf500NoBarcodes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // Cached statements must be finalised before the connection closes at exit.
-    close_db_connection();
-    return 0;
+    return bench_main(argc, argv, [] {});
 }

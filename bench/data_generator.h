@@ -1,44 +1,65 @@
 #pragma once
 
+// The shops every benchmark runs on, generated once and kept in $POS_BENCH_DATA (scripts/bench
+// sets build/bench-data): one folder per size, regenerated when GENERATOR_VERSION changes.
+
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
-struct CatalogueSize {
-    int products = 100000;
-    int categories = 40;
-    int units = 10;
-    double inactive_share = 0.0; // share of products switched off
-    double tier_share = 0.1;     // share of products with two volume tiers
-};
+// Raised whenever what the generator writes changes, so that cached shops are made again.
+inline constexpr int GENERATOR_VERSION = 3;
 
-// Points the application folder at `dir`, creates the tables and fills a catalogue of the given
-// size in one transaction: names "Product 000001" ..., SKUs "SKU000001" ..., barcodes
-// "890000000001" ..., prices and stock varied deterministically. Returns the folder.
-QString generate_catalogue(const QString &dir, const CatalogueSize &size);
-
-// A temporary folder that lives until the program ends, filled once per size and reused.
-QString shared_catalogue(const CatalogueSize &size);
-
-// The big shop every measure at scale runs on: the catalogue above (100,000 products) and
-// `sales` recorded sales of three lines each, with their stock movements and payments, spread
-// over about three years (a sale every 90 seconds from 2023-01-01). Generated once into
-// `dir`/pos.db in one transaction and kept there; a later call finds it complete and only
-// points the application folder at it. Returns the folder.
 struct ShopSize {
-    CatalogueSize catalogue{};
+    int products = 100000;
     int sales = 1000000;
-    int lines_per_sale = 3;
 };
-QString big_shop(const QString &dir, const ShopSize &size = {});
 
-// The folder of the big shop: $POS_BENCH_DATA when set (scripts/bench sets it), otherwise
-// "bench-data" in the working folder.
-QString big_shop_dir();
+// The shop every measure at scale uses: 100,000 products, 1,000,000 sales over the year ending
+// on the day of generation.
+inline constexpr ShopSize BIG_SHOP{};
 
-// Adds `count` active customers named "Customer 00001" ... to the open database.
-void add_customers(int count);
+// The folder of a shop of that size under $POS_BENCH_DATA (or "bench-data" in the working
+// folder).
+QString shop_dir(const ShopSize &size);
 
-// The raw counterpart of a list: the query prepared on the open database and stepped through
-// every row without building any value. Returns the row count.
-int step_all_rows(const char *sql);
+// Makes the shop when its folder does not hold a complete one of this generator's version, then
+// points the application folder at it and closes any open connection. Returns the folder.
+//
+// A shop holds: 40 categories, 10 units, 25 suppliers, 5,000 customers; `products` products
+// with random, unsorted names (mixed case, accented letters, one in fifty up to 200 characters
+// long), one in twenty-five with a picture (a real PNG in product_images/), one in ten with
+// volume tiers; `sales` paid sales evenly over the 365 days ending at the time of generation
+// (UTC, as the program stores times), 1 to 6 lines each (3 on average), one payment each (one
+// in ten split in two), a stock-ledger row per line, a customer on one in four; one sale in
+// fifty with a line returned (restocked, with its ledger row); a purchase order per 500 sales
+// (10 lines each) and a purchase return per 5,000 sales.
+QString open_shop(const ShopSize &size);
+
+// The size given on the command line as --shop-products=N and --shop-sales=N (each defaults to
+// the big shop's); the options are removed from argv so that Google Benchmark does not see them.
+ShopSize shop_from_args(int &argc, char **argv);
+
+// "p100000-s1000000": the size as it appears in benchmark names.
+QString size_label(const ShopSize &size);
+
+// An empty shop (tables, the administrator) in a temporary folder that lives until the program
+// ends; the application folder is pointed at it.
+QString empty_shop();
+
+// The barcode of product `id` as the generator writes it.
+QString barcode_of(int64_t id);
+
+// The generated name of product `id` (the same text the shop holds).
+QString product_name_of(int64_t id);
+
+// The bare counterpart of a list: the query prepared with the sqlite3 C API on the open
+// database, its parameters bound as texts, every row stepped without building any value.
+// Returns the row count.
+int64_t step_all_rows(const char *sql, const QStringList &texts = {});
+
+// The fastest known way to a list in name order: the query (without ORDER BY) stepped bare,
+// each row's text in `sort_column` and its id (column 0) kept, then sorted in memory by text and
+// id. Returns the row count.
+int64_t step_and_sort_rows(const char *sql, int sort_column, const QStringList &texts = {});

@@ -1,10 +1,22 @@
 // Reads the JSON results of the benchmark programs (file names given as arguments) and prints
-// one table: each measure with the program's time, its raw SQLite counterpart (or the twin it is
-// compared with) from the same run, their ratio, the goal and whether it holds. Exits 0 either
-// way; the table says what holds.
+// one table: for each measure the program's time, its limit (the same work done the fastest
+// known way, measured in the same run), their ratio, the goal and whether it holds. A measure
+// missing from the results is listed as not run, which does not hold. Exits 0 either way; the
+// table says what holds.
 //
-// The times are CPU times of the benchmark process: on a machine shared with other work the wall
-// time also counts the time spent waiting for a core, which says nothing about the program.
+// Four kinds of row:
+// - ratio: program / limit ≤ goal;
+// - absolute: the program's time ≤ goal (one frame, 16 ms, for a keystroke); the limit and ratio
+//   are shown beside it;
+// - growth: the program's time on shops of growing size, as the cost ratio per tenfold growth
+//   (t_large / t_small)^(1 / log10(n_large / n_small)), worst step ≤ goal: 1.25× is flat, 10×
+//   is linear;
+// - memory: a counter the program reports (the peak memory growth of an export, in MB) ≤ goal.
+//
+// Times are CPU times of the process doing the work (a child process's where it ran in one):
+// on a machine shared with other work the wall time also counts the waits for a core. With
+// repetitions, a measure's fastest run stands for it: the work is the same each time, and the
+// slower runs measure what else the machine was doing.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,16 +24,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-struct Timing {
+struct Result {
     double cpu_ms = 0;
+    bool stopped = false; // the work was stopped before its end: at least this
+    QJsonObject run;
 };
 
 double to_ms(double value, const QString &unit)
@@ -35,64 +54,178 @@ double to_ms(double value, const QString &unit)
     return value;
 }
 
+// A run's name without the options Google Benchmark appends ("/iterations:1", "/process_time").
+QString base_name(QString name)
+{
+    static const QRegularExpression options(
+        u"/(iterations:\\d+|repeats:\\d+|min_time:[\\d.]+s?|process_time|real_time|manual_time|"
+        "threads:\\d+)"_s);
+    return name.remove(options);
+}
+
+enum class Kind { Ratio, Absolute, Growth, Memory };
+
 struct Row {
-    const char *measure;
-    const char *program;
-    const char *raw;
-    double goal; // the ratio must be at most this; 0: shown for information
+    Kind kind;
+    QString measure;
+    QString program; // growth: a pattern with %1 for the shop
+    QString limit;   // memory: the counter's name
+    double goal;
+    QStringList shops = {}; // growth: the shops, smallest first
+    QList<double> sizes = {};
 };
 
-const Row ROWS[] = {
-    {"search keystroke, all products: grid vs raw LIKE query", "BM_SearchKeystroke/0",
-     "BM_SearchLikeSql/0", 0.5},
-    {"search keystroke, one letter: grid vs raw LIKE query", "BM_SearchKeystroke/1",
-     "BM_SearchLikeSql/1", 0.5},
-    {"search keystroke, narrow: grid vs raw LIKE query", "BM_SearchKeystroke/2",
-     "BM_SearchLikeSql/2", 0.5},
-    {"scan into cart: 40 lines vs 1 line (1M sales)", "BM_Scan/40/1", "BM_Scan/1/1", 1.2},
-    {"scan into cart: 1M sales vs 0 sales", "BM_Scan/1/1", "BM_Scan/1/0", 1.2},
-    {"paid-field keystroke: 1M sales vs 0 sales", "BM_PaidKeystroke/1", "BM_PaidKeystroke/0",
-     1.2},
-    {"checkout write, 20 lines: program vs bare transaction (CPU)", "BM_CheckoutWrite",
-     "BM_CheckoutWriteSql", 1.3},
-    {"inventory products tab load vs raw SELECT", "BM_LoadProducts", "BM_ProductsQuerySql", 1.5},
-    {"sale screen opening: 5,000 customers vs none", "BM_OpenSaleScreen/5000/min_time:3.000",
-     "BM_OpenSaleScreen/0/min_time:3.000", 1.2},
-    {"one sale's lines: indexed vs full scan", "BM_LookupIndexed/0", "BM_LookupFullScan/0",
-     0.05},
-    {"one day's sales: indexed vs full scan", "BM_LookupIndexed/1", "BM_LookupFullScan/1", 0.05},
-    {"one product's ledger: indexed vs full scan", "BM_LookupIndexed/2", "BM_LookupFullScan/2",
-     0.05},
-    {"fmt_money vs the currency query it no longer runs", "BM_FmtMoney", "BM_CurrencyQuerySql",
-     0},
-    {"Profit & Loss, 30 days of 1M-sale year: program vs grouping query", "BM_ProfitLoss/30",
-     "BM_ProfitLossRaw/30", 1.0},
-    {"Profit & Loss, the whole year: program vs grouping query", "BM_ProfitLoss/365",
-     "BM_ProfitLossRaw/365", 1.0},
-    {"Sales Report tab, 30 days: rows shown vs raw query", "BM_SalesReportTab/30",
-     "BM_DailySalesRaw/30", 0},
-    {"Sales Report tab, the whole year: rows shown vs raw query", "BM_SalesReportTab/365",
-     "BM_DailySalesRaw/365", 0},
-    {"returns search: program vs raw query", "BM_ReturnsSearch", "BM_ReturnsSearchRaw", 0},
-    {"XLSX export, 100,000 rows: program vs bare libxlsxwriter", "BM_ExportXlsx/100000",
-     "BM_RawXlsxWriter/100000", 0},
-    {"import 10,000 product rows (db writes included) vs openpyxl only reading them",
-     "BM_ImportProducts", "BM_OpenpyxlRead/iterations:3/manual_time", 1.0},
-    {"import 100,000 product rows vs bare XML reading and INSERTs", "BM_ImportProducts100k/"
-     "iterations:1", "BM_ImportProducts100kBare/iterations:1", 2.0},
-    {"refuse a wrong header before 8M cells vs bare read of row 1", "BM_RefuseWrongHeader",
-     "BM_RefuseWrongHeaderBare", 5.0},
-    {"read a 125 MB sheet row by row vs bare XML reading", "BM_VisitWholeSheet/iterations:1",
-     "BM_VisitWholeSheetBare/iterations:1", 2.0},
-    {"sticker products table load vs raw SELECT", "BM_LoadStickerProducts", "BM_StickerQuerySql",
-     2.0},
-    {"sticker screen open, show and close vs raw SELECT", "BM_OpenStickerScreen",
-     "BM_StickerQuerySql", 3.0},
-    {"sticker PDF, 500 labels of 500 products vs outlines only", "BM_StickerPdf500/500",
-     "BM_StickerPdf500NoBarcodes", 0},
-    {"sticker PDF, 500 labels: 50 products x 10 vs 500 products", "BM_StickerPdf500/50",
-     "BM_StickerPdf500/500", 1.0},
-};
+const QString BIG = u"p100000-s1000000"_s;
+const QStringList PRODUCT_SHOPS = {u"p10000-s1000000"_s, BIG, u"p300000-s1000000"_s};
+const QList<double> PRODUCT_SIZES = {10000, 100000, 300000};
+const QStringList SALES_SHOPS = {u"p100000-s100000"_s, BIG, u"p100000-s3000000"_s};
+const QList<double> SALES_SIZES = {100000, 1000000, 3000000};
+
+QString at(const char *name, const QString &shop = BIG)
+{
+    return QString::fromLatin1(name) + u"/"_s + shop;
+}
+
+std::vector<Row> rows()
+{
+    std::vector<Row> r;
+    const auto ratio = [&](const QString &m, const QString &p, const QString &l, double g) {
+        r.push_back({Kind::Ratio, m, p, l, g});
+    };
+    const auto absolute = [&](const QString &m, const QString &p, const QString &l, double g) {
+        r.push_back({Kind::Absolute, m, p, l, g});
+    };
+    const auto growth_products = [&](const QString &m, const char *p, double g) {
+        r.push_back({Kind::Growth, m, QString::fromLatin1(p) + u"/%1"_s, {}, g, PRODUCT_SHOPS,
+                     PRODUCT_SIZES});
+    };
+    const auto growth_sales = [&](const QString &m, const char *p, double g) {
+        r.push_back(
+            {Kind::Growth, m, QString::fromLatin1(p) + u"/%1"_s, {}, g, SALES_SHOPS, SALES_SIZES});
+    };
+
+    // The register, as the cashier drives it (100,000 products, 1,000,000 sales).
+    absolute(u"register: scan (13 keys + Enter) until painted, vs barcode look-up"_s,
+             at("BM_Scan"), at("BM_ScanLimit"), 16);
+    absolute(u"register: search keystroke until painted, vs LIKE over names"_s,
+             at("BM_SearchKeystroke"), at("BM_SearchLimit"), 16);
+    absolute(u"register: quantity change (F6) until painted, vs product by id"_s,
+             at("BM_QuantityChange"), at("BM_QuantityLimit"), 16);
+    absolute(u"register: paid-field keystroke until painted, vs settings row"_s,
+             at("BM_PaidKeystroke"), at("BM_PaidLimit"), 16);
+    ratio(u"register: F9 on 40 lines (write, receipt file, preview, reset) vs bare write + file"_s,
+          at("BM_Complete"), at("BM_CompleteLimit"), 1.3);
+    absolute(u"register: sale screen opening after the first, vs its rows read bare"_s,
+             at("BM_OpenSaleScreen"), at("BM_OpenSaleScreenLimit"), 100);
+    absolute(u"register: Page Down in the product grid until painted, vs a page read bare"_s,
+             at("BM_ScrollPage"), at("BM_ScrollLimit"), 16);
+    growth_products(u"growth: scan, 10k / 100k / 300k products (flat)"_s, "BM_Scan", 1.25);
+    growth_products(u"growth: search keystroke, 10k / 100k / 300k products (at most linear)"_s,
+                    "BM_SearchKeystroke", 10);
+    growth_products(u"growth: F9 on 40 lines, 10k / 100k / 300k products (flat)"_s, "BM_Complete",
+                    1.25);
+
+    // Start-up, the program to its login window against a minimal Qt window.
+    for (const QString &shop : {BIG, u"p300000-s1000000"_s, u"p100000-s3000000"_s})
+        ratio(u"start-up to the painted login window vs minimal Qt window (%1)"_s.arg(shop),
+              at("BM_StartToLoginWindow", shop), at("BM_MinimalQtWindow", shop), 2);
+
+    // Inventory.
+    ratio(u"Inventory: entering the screen, products tab painted, vs its rows bare + a paint"_s,
+          at("BM_OpenInventory"), at("BM_OpenInventoryLimit"), 1.2);
+    ratio(u"Inventory: products tab reloaded and painted vs its rows bare + a paint"_s,
+          at("BM_ReloadProducts"), at("BM_ReloadProductsLimit"), 1.2);
+    growth_products(u"growth: entering Inventory, 10k / 100k / 300k products (n log n sort)"_s,
+                    "BM_OpenInventory", 12.5);
+
+    // Reports: every tab over its default range, and over the whole year.
+    const char *tabs[][2] = {{"SalesReport", "Sales Report"},
+                             {"ProfitLoss", "Profit & Loss"},
+                             {"InventoryValuation", "Inventory Valuation"},
+                             {"TopProducts", "Top Products"},
+                             {"SalesByCashier", "Sales by Cashier"},
+                             {"SalesByCustomer", "Sales by Customer"},
+                             {"SalesReturns", "Sales Returns"},
+                             {"PurchaseReport", "Purchase Report"},
+                             {"PurchaseReturns", "Purchase Returns"},
+                             {"Shifts", "Shifts"}};
+    for (const auto &[name, caption] : tabs)
+        for (const char *range : {"Default", "Year"}) {
+            if (QString::fromLatin1(name) == u"InventoryValuation"_s &&
+                QString::fromLatin1(range) == u"Year"_s)
+                continue;
+            const QString program = u"BM_Tab%1%2"_s.arg(QString::fromLatin1(name),
+                                                         QString::fromLatin1(range));
+            ratio(u"Reports: %1 tab, %2, run and painted vs its rows bare + a paint"_s.arg(
+                      QString::fromUtf8(caption),
+                      QString::fromLatin1(range) == u"Year"_s ? u"whole year"_s
+                                                              : u"default range"_s),
+                  program + u"/"_s + BIG, program + u"Limit/"_s + BIG, 1.5);
+        }
+    ratio(u"Reports: entering the screen and showing every tab vs their rows bare + paints"_s,
+          at("BM_OpenReportsAllTabs"), at("BM_OpenReportsAllTabsLimit"), 1.5);
+    ratio(u"Returns: invoice search (Enter) until painted vs its query bare + a paint"_s,
+          at("BM_ReturnsSearch"), at("BM_ReturnsSearchLimit"), 1.5);
+    growth_sales(u"growth: Sales Report tab, whole year, 100k / 1M / 3M sales (linear)"_s,
+                 "BM_TabSalesReportYear", 10);
+    growth_sales(u"growth: Profit & Loss tab, whole year, 100k / 1M / 3M sales (linear)"_s,
+                 "BM_TabProfitLossYear", 10);
+
+    // Exports of the Sales Report's last 182 days (about 500,000 rows), in child processes.
+    ratio(u"export: Excel button, ~500k rows, vs libxlsxwriter alone (constant memory)"_s,
+          u"BM_ExportXlsx"_s, u"BM_ExportXlsxLimit"_s, 1.3);
+    ratio(u"export: PDF button, ~500k rows, vs bare QPainter on QPdfWriter"_s, u"BM_ExportPdf"_s,
+          u"BM_ExportPdfLimit"_s, 1.5);
+    r.push_back({Kind::Memory, u"export: PDF button, ~500k rows, peak memory growth"_s,
+                 u"BM_ExportPdf"_s, u"peak_growth_MB"_s, 100});
+
+    // Backup and import.
+    ratio(u"backup of the big shop vs SQLite online backup + QuaZip deflate"_s,
+          u"BM_CreateBackup"_s, u"BM_CreateBackupLimit"_s, 1.0);
+    ratio(u"import 10,000 product rows (db writes included) vs openpyxl only reading them"_s,
+          u"BM_ImportProducts"_s, u"BM_OpenpyxlRead"_s, 1.0);
+    ratio(u"import the same 10,000 rows again (updates) vs openpyxl only reading them"_s,
+          u"BM_ImportProductsAgain"_s, u"BM_OpenpyxlRead"_s, 1.0);
+    ratio(u"read the 10,000-row workbook vs openpyxl reading it"_s, u"BM_ReadWorkbook"_s,
+          u"BM_OpenpyxlRead"_s, 1.0);
+    ratio(u"import 100,000 product rows vs bare XML reading and INSERTs"_s,
+          u"BM_ImportProducts100k"_s, u"BM_ImportProducts100kBare"_s, 2.0);
+    r.push_back({Kind::Memory, u"import 100,000 product rows: peak resident memory"_s,
+                 u"BM_ImportProducts100k"_s, u"peak_rss_MB"_s, 200});
+    ratio(u"refuse a wrong header before 8M cells vs bare read of row 1"_s,
+          u"BM_RefuseWrongHeader"_s, u"BM_RefuseWrongHeaderBare"_s, 5.0);
+    r.push_back({Kind::Memory, u"refuse a wrong header before 8M cells: peak memory growth"_s,
+                 u"BM_RefuseWrongHeader"_s, u"peak_growth_MB"_s, 64});
+    ratio(u"read a 125 MB sheet row by row vs bare XML reading"_s, u"BM_VisitWholeSheet"_s,
+          u"BM_VisitWholeSheetBare"_s, 2.0);
+
+    // Stickers and purchasing dialogs (100,000 products).
+    ratio(u"Stickers: entering the screen until painted vs its rows bare + a paint"_s,
+          u"BM_OpenStickerScreen"_s, u"BM_StickerScreenLimit"_s, 1.2);
+    ratio(u"Stickers: table reloaded and painted vs its rows bare + a paint"_s,
+          u"BM_LoadStickerProducts"_s, u"BM_StickerScreenLimit"_s, 1.2);
+    absolute(u"Stickers: PDF of 500 labels of 500 products, vs outlines and texts only"_s,
+             u"BM_StickerPdf500/500"_s, u"BM_StickerPdf500NoBarcodes"_s, 1000);
+    ratio(u"Stickers: PDF of 500 labels, 50 products x 10 vs 500 products"_s,
+          u"BM_StickerPdf500/50"_s, u"BM_StickerPdf500/500"_s, 1.0);
+    ratio(u"purchasing: new-order line dialog opened and painted vs its rows bare + a paint"_s,
+          u"BM_OpenAddPOItemDialog"_s, u"BM_OpenAddPOItemDialogLimit"_s, 1.2);
+    ratio(u"purchasing: purchase-return dialog opened and painted vs its rows bare + a paint"_s,
+          u"BM_OpenPurchaseReturnDialog"_s, u"BM_OpenPurchaseReturnDialogLimit"_s, 1.2);
+    absolute(u"purchasing: keystroke in the product drop-down until painted, vs prefix query"_s,
+             u"BM_ProductFilterKeystroke"_s, u"BM_ProductFilterLimit"_s, 16);
+
+    // Look-ups and formatting on the big shop.
+    ratio(u"one sale's lines: indexed vs full scan"_s, u"BM_LookupIndexed/0"_s,
+          u"BM_LookupFullScan/0"_s, 0.05);
+    ratio(u"one day's sales: indexed vs full scan"_s, u"BM_LookupIndexed/1"_s,
+          u"BM_LookupFullScan/1"_s, 0.05);
+    ratio(u"one product's ledger: indexed vs full scan"_s, u"BM_LookupIndexed/2"_s,
+          u"BM_LookupFullScan/2"_s, 0.05);
+    ratio(u"fmt_money vs the currency query it must not run"_s, u"BM_FmtMoney"_s,
+          u"BM_CurrencyQuerySql"_s, 0.5);
+    return r;
+}
 
 QString fmt_ms(double ms)
 {
@@ -105,86 +238,169 @@ QString fmt_ms(double ms)
     return QString::number(ms * 1e6, 'f', 0) + u" ns"_s;
 }
 
-QString pad(const QString &text, int width)
+QString fmt_ratio(double ratio)
 {
-    return text.leftJustified(width);
+    return QString::number(ratio, 'f', ratio < 0.1 ? 4 : 2) + u"×"_s;
+}
+
+QString fmt_goal(const Row &row)
+{
+    switch (row.kind) {
+    case Kind::Ratio:
+        return u"≤ %1×"_s.arg(row.goal);
+    case Kind::Absolute:
+        return u"≤ %1 ms"_s.arg(row.goal);
+    case Kind::Growth:
+        return u"≤ %1×/10×"_s.arg(row.goal);
+    case Kind::Memory:
+        return u"≤ %1 MB"_s.arg(row.goal);
+    }
+    return {};
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QMap<QString, Timing> timings;
+    QMap<QString, Result> results;
     for (int i = 1; i < argc; ++i) {
         QFile f(QString::fromLocal8Bit(argv[i]));
         if (!f.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read %s\n", argv[i]);
             continue;
         }
-        const QJsonArray runs = QJsonDocument::fromJson(f.readAll())[u"benchmarks"_s].toArray();
-        // With repetitions, a measure's fastest run stands for it: the work is the same each
-        // time, and the slower runs measure what else the machine was doing.
+        QJsonParseError error{};
+        // Google Benchmark writes NaN (and inf) for the spread of counters that do not vary,
+        // which JSON does not allow.
+        static const QRegularExpression not_numbers(u": -?(NaN|nan|inf|Infinity)"_s);
+        const QByteArray text =
+            QString::fromUtf8(f.readAll()).replace(not_numbers, u": null"_s).toUtf8();
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            std::fprintf(stderr, "%s: %s at %d\n", argv[i], qPrintable(error.errorString()),
+                         error.offset);
+        const QJsonArray runs = doc[u"benchmarks"_s].toArray();
         for (const QJsonValue &v : runs) {
             const QJsonObject b = v.toObject();
-            if (b[u"run_type"_s].toString() == u"aggregate"_s)
+            if (b[u"run_type"_s].toString() == u"aggregate"_s || b[u"error_occurred"_s].toBool())
                 continue;
-            const QString name = b[u"run_name"_s].toString();
-            const QString unit = b[u"time_unit"_s].toString();
-            // A measure whose work ran in another process (openpyxl) reports that CPU time.
+            const QString name = base_name(b[u"run_name"_s].toString());
+            // A measure whose work ran in another process reports that process's CPU time.
             const double cpu_ms = b.contains(u"measured_cpu_ms"_s)
                                       ? b[u"measured_cpu_ms"_s].toDouble()
-                                      : to_ms(b[u"cpu_time"_s].toDouble(), unit);
-            if (!timings.contains(name) || cpu_ms < timings[name].cpu_ms)
-                timings[name] = {cpu_ms};
+                                      : to_ms(b[u"cpu_time"_s].toDouble(),
+                                              b[u"time_unit"_s].toString());
+            if (!results.contains(name) || cpu_ms < results[name].cpu_ms)
+                results[name] = {cpu_ms, b[u"stopped"_s].toDouble() > 0, b};
         }
     }
 
-    // The measure column is as wide as its longest name, so every row lines up.
+    const std::vector<Row> table = rows();
     int measure_width = 20;
-    for (const Row &r : ROWS)
-        measure_width = std::max(measure_width, int(QString::fromUtf8(r.measure).size()) + 1);
-    const int w[] = {measure_width, 10, 10, 9, 8, 7};
-    const QString head[] = {u"measure (CPU time)"_s, u"program"_s, u"raw"_s,
-                            u"ratio"_s,   u"goal"_s,    u"holds"_s};
-    QString line;
-    for (int c = 0; c < 6; ++c)
-        line += pad(head[c], w[c]) + u" "_s;
-    std::printf("%s\n%s\n", qPrintable(line.trimmed()), qPrintable(QString(line.size() - 1, u'-')));
+    for (const Row &r : table)
+        measure_width = std::max(measure_width, int(r.measure.size()) + 1);
+    const int w[] = {measure_width, 11, 11, 10, 11, 7};
+    const QString head[] = {u"measure (CPU time)"_s, u"program"_s, u"limit"_s,
+                            u"ratio"_s,             u"goal"_s,    u"holds"_s};
+    const auto print = [&](const QString (&cells)[6]) {
+        QString line;
+        for (int c = 0; c < 6; ++c)
+            line += cells[c].leftJustified(w[c]) + u" "_s;
+        std::printf("%s\n", qPrintable(line.trimmed()));
+    };
+    print(head);
+    int width = 0;
+    for (int c : w)
+        width += c + 1;
+    std::printf("%s\n", qPrintable(QString(width - 1, u'-')));
+
     int failed = 0;
-    for (const Row &r : ROWS) {
-        const QString program = QString::fromLatin1(r.program);
-        const QString raw = QString::fromLatin1(r.raw);
-        QString cells[6] = {QString::fromUtf8(r.measure)};
-        if (!timings.contains(program) || !timings.contains(raw)) {
+    int held = 0;
+    for (const Row &r : table) {
+        QString cells[6] = {r.measure};
+        cells[4] = fmt_goal(r);
+        std::optional<bool> holds;
+        QString detail;
+        switch (r.kind) {
+        case Kind::Ratio:
+        case Kind::Absolute: {
+            if (!results.contains(r.program) || !results.contains(r.limit))
+                break;
+            const Result &p = results[r.program];
+            const Result &q = results[r.limit];
+            const QString at_least = p.stopped ? u"≥ "_s : QString();
+            cells[1] = at_least + fmt_ms(p.cpu_ms);
+            cells[2] = fmt_ms(q.cpu_ms);
+            const double ratio = q.cpu_ms > 0 ? p.cpu_ms / q.cpu_ms : 0;
+            cells[3] = at_least + fmt_ratio(ratio);
+            holds = !p.stopped && (r.kind == Kind::Ratio ? ratio <= r.goal : p.cpu_ms <= r.goal);
+            break;
+        }
+        case Kind::Memory: {
+            if (!results.contains(r.program) || !results[r.program].run.contains(r.limit))
+                break;
+            const Result &p = results[r.program];
+            const double mb = p.run[r.limit].toDouble();
+            cells[1] = (p.stopped ? u"≥ "_s : QString()) + QString::number(mb, 'f', 1) + u" MB"_s;
+            cells[2] = u"—"_s;
+            cells[3] = u"—"_s;
+            holds = !p.stopped && mb <= r.goal;
+            break;
+        }
+        case Kind::Growth: {
+            QList<double> times;
+            for (const QString &shop : r.shops) {
+                const QString name = r.program.arg(shop);
+                if (!results.contains(name))
+                    break;
+                times.append(results[name].cpu_ms);
+            }
+            if (times.size() != r.shops.size())
+                break;
+            double worst = 0;
+            QStringList steps;
+            for (qsizetype i = 1; i < times.size(); ++i) {
+                const double per_tenfold =
+                    std::pow(times[i] / times[i - 1], 1.0 / std::log10(r.sizes[i] / r.sizes[i - 1]));
+                worst = std::max(worst, per_tenfold);
+                steps << fmt_ratio(per_tenfold);
+            }
+            QStringList shown;
+            for (double t : times)
+                shown << fmt_ms(t);
+            cells[1] = fmt_ms(times.last());
+            cells[2] = fmt_ms(times.first());
+            cells[3] = fmt_ratio(worst);
+            holds = worst <= r.goal;
+            detail = u"    at each size: %1; per tenfold, step by step: %2"_s.arg(
+                shown.join(u" / "_s), steps.join(u", "_s));
+            break;
+        }
+        }
+        if (!holds) {
             cells[1] = cells[2] = cells[3] = u"—"_s;
-            cells[4] = r.goal > 0 ? u"≤ %1×"_s.arg(r.goal) : u"—"_s;
             cells[5] = u"not run"_s;
             ++failed;
+            QStringList missing;
+            const QStringList wanted =
+                r.kind == Kind::Growth ? QStringList() : QStringList{r.program, r.limit};
+            for (const QString &name : wanted)
+                if (!name.isEmpty() && !results.contains(name) && r.kind != Kind::Memory)
+                    missing << name;
+            for (const QString &shop : r.shops)
+                if (!results.contains(r.program.arg(shop)))
+                    missing << r.program.arg(shop);
+            if (r.kind == Kind::Memory && !results.contains(r.program))
+                missing << r.program;
+            detail = u"    no result for: %1"_s.arg(missing.join(u", "_s));
         } else {
-            const Timing p = timings[program];
-            const Timing q = timings[raw];
-            const double a = p.cpu_ms;
-            const double b = q.cpu_ms;
-            const double ratio = b > 0 ? a / b : 0;
-            cells[1] = fmt_ms(a);
-            cells[2] = fmt_ms(b);
-            cells[3] = QString::number(ratio, 'f', ratio < 0.1 ? 4 : 2) + u"×"_s;
-            if (r.goal > 0) {
-                cells[4] = u"≤ %1×"_s.arg(r.goal);
-                const bool holds = ratio <= r.goal;
-                cells[5] = holds ? u"yes"_s : u"NO"_s;
-                failed += holds ? 0 : 1;
-            } else {
-                cells[4] = u"—"_s;
-                cells[5] = u"info"_s;
-            }
+            cells[5] = *holds ? u"yes"_s : u"NO"_s;
+            (*holds ? held : failed) += 1;
         }
-        line.clear();
-        for (int c = 0; c < 6; ++c)
-            line += pad(cells[c], w[c]) + u" "_s;
-        std::printf("%s\n", qPrintable(line.trimmed()));
+        print(cells);
+        if (!detail.isEmpty())
+            std::printf("%s\n", qPrintable(detail));
     }
-    std::printf("\n%s\n", failed ? qPrintable(u"%1 goal(s) not held."_s.arg(failed))
-                                 : "Every goal holds.");
+    std::printf("\n%d goal(s) hold, %d do not (or did not run).\n", held, failed);
     return 0;
 }

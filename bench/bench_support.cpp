@@ -1,0 +1,101 @@
+#include "bench_support.h"
+
+#include "core/database/connection.h"
+#include "core/database/mapper.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QProcess>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+ShopSize &shop_slot()
+{
+    static ShopSize size;
+    return size;
+}
+} // namespace
+
+void paint(QWidget *widget)
+{
+    QApplication::processEvents();
+    // grab() renders the whole window through its paint events, as a frame on screen would.
+    benchmark::DoNotOptimize(widget->window()->grab());
+}
+
+User first_admin()
+{
+    auto s = get_session();
+    return dbmap::select<User>(s, "ORDER BY id LIMIT 1").front();
+}
+
+int BenchPrompter::exec(QDialog &dialog)
+{
+    ++dialogs;
+    dialog.show();
+    paint(&dialog);
+    dialog.accept();
+    return QDialog::Accepted;
+}
+
+double children_cpu_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double run_child_cpu_ms(const QString &program, const QStringList &args, QString *error,
+                        const QStringList &extra_env)
+{
+    QProcess p;
+    if (!extra_env.isEmpty()) {
+        QStringList env = QProcess::systemEnvironment();
+        env += extra_env;
+        p.setEnvironment(env);
+    }
+    const double before = children_cpu_ms();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = program + u" failed: "_s + QString::fromUtf8(p.readAllStandardError());
+        return -1;
+    }
+    return children_cpu_ms() - before;
+}
+
+BenchPrompter &bench_prompter()
+{
+    static BenchPrompter answers;
+    return answers;
+}
+
+const ShopSize &bench_shop() { return shop_slot(); }
+
+std::string at_shop(const char *measure)
+{
+    return std::string(measure) + "/" + size_label(shop_slot()).toStdString();
+}
+
+int bench_main(int argc, char **argv, const std::function<void()> &register_benchmarks)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    shop_slot() = shop_from_args(argc, argv);
+    QApplication app(argc, argv);
+    set_prompter(&bench_prompter());
+    register_benchmarks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    set_prompter(nullptr);
+    // Cached statements must be finalised before the connection closes at exit.
+    close_db_connection();
+    return 0;
+}
