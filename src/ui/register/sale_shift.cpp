@@ -27,16 +27,30 @@ QString error_text(const std::exception &e)
 }
 } // namespace
 
+bool SaleWindow::reread_open_shift()
+{
+    // Read afresh: the shift may have been opened or closed since the buttons were shown (at
+    // another screen of the same cashier).
+    const auto open = open_shift_of(user_.id);
+    open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
+    show_shift_state(open_shift_id_.has_value());
+    return open_shift_id_.has_value();
+}
+
+bool SaleWindow::require_open_shift()
+{
+    if (reread_open_shift())
+        return true;
+    prompter().information(this, u"No Open Shift"_s, u"You have no open shift."_s);
+    return false;
+}
+
 void SaleWindow::toggle_shift()
 {
     // A shift is the register's: only those who may sell open and close their own.
     if (!permission_granted(this, user_, u"sales.create"_s, u"open or close a shift"_s))
         return;
-    // Read afresh: the shift may have been opened or closed since this screen was built.
-    const auto open = open_shift_of(user_.id);
-    open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
-    show_shift_state(open_shift_id_.has_value());
-    if (open_shift_id_)
+    if (reread_open_shift())
         close_shift_prompt();
     else
         open_shift_prompt();
@@ -62,14 +76,8 @@ void SaleWindow::show_x_report()
 {
     if (!permission_granted(this, user_, u"sales.create"_s, u"read your shift's report"_s))
         return;
-    // Read afresh: the shift may have been closed since the button was shown.
-    const auto open = open_shift_of(user_.id);
-    open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
-    show_shift_state(open_shift_id_.has_value());
-    if (!open_shift_id_) {
-        prompter().information(this, u"No Open Shift"_s, u"You have no open shift."_s);
+    if (!require_open_shift())
         return;
-    }
     const auto figures = shift_figures(*open_shift_id_);
     if (!figures)
         return;
@@ -96,13 +104,8 @@ void SaleWindow::record_cash(CashMovementKind kind)
     if (!permission_granted(this, user_, u"sales.create"_s,
                             out ? u"take cash out of the drawer"_s : u"put cash into the drawer"_s))
         return;
-    const auto open = open_shift_of(user_.id);
-    open_shift_id_ = open ? std::optional<int64_t>(open->id) : std::nullopt;
-    show_shift_state(open_shift_id_.has_value());
-    if (!open_shift_id_) {
-        prompter().information(this, u"No Open Shift"_s, u"You have no open shift."_s);
+    if (!require_open_shift())
         return;
-    }
     const auto amount = prompter().get_double(this, title, u"Amount:"_s, 0.0, 0.0, 999999999.99, 2);
     if (!amount)
         return;

@@ -72,6 +72,10 @@ public:
     void record_cash(CashMovementKind kind);
     // The shift buttons and the drawer actions as the cashier's shift stands.
     void show_shift_state(bool open);
+    // Reads the cashier's open shift again and shows the buttons for it; whether one is open.
+    bool reread_open_shift();
+    // The same, saying "No Open Shift" when there is none.
+    bool require_open_shift();
     // The logged-in cashier's open shift, as last read (none when they have none).
     std::optional<int64_t> open_shift_id() const { return open_shift_id_; }
 
