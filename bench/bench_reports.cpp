@@ -39,7 +39,7 @@ const char *const PRODUCT_SALES =
     "si.sale_id = s.id JOIN products p ON p.id = si.product_id WHERE" COUNTED
     "GROUP BY p.id ORDER BY 4 DESC, p.name, p.id";
 
-struct TabSpec {
+struct TabMeasure {
     ReportsWindow::Tab tab;
     const char *name;
     void (ReportsWindow::*run)();
@@ -98,7 +98,7 @@ int64_t product_sales(const QStringList &range)
     return int64_t(order.size());
 }
 
-const TabSpec TABS[] = {
+const TabMeasure TABS[] = {
     {ReportsWindow::SALES_REPORT, "SalesReport", &ReportsWindow::run_daily_sales,
      {"SELECT s.id, s.invoice_no, u.name, s.created_at, s.subtotal, s.tax_total, "
       "s.discount_total, s.grand_total FROM sales s LEFT JOIN users u ON u.id = s.cashier_id "
@@ -152,10 +152,10 @@ std::unique_ptr<ReportsWindow> open_screen(const User &user)
 }
 
 // The range the tab's fields hold: its default, or set to the whole year ending today.
-QStringList range_texts(ReportsWindow &window, const TabSpec &spec, bool whole_year)
+QStringList range_texts(ReportsWindow &window, const TabMeasure &tab_case, bool whole_year)
 {
-    QDateEdit *from = window.from_field(spec.tab);
-    QDateEdit *to = window.to_field(spec.tab);
+    QDateEdit *from = window.from_field(tab_case.tab);
+    QDateEdit *to = window.to_field(tab_case.tab);
     if (!from || !to)
         return {u"0000-01-01 00:00:00"_s, u"9999-12-31 00:00:00"_s, reports::PAID};
     if (whole_year) {
@@ -166,13 +166,13 @@ QStringList range_texts(ReportsWindow &window, const TabSpec &spec, bool whole_y
     return {r.start, r.end_exclusive, reports::PAID};
 }
 
-int64_t bare_rows(const TabSpec &spec, const QStringList &range)
+int64_t bare_rows(const TabMeasure &tab_case, const QStringList &range)
 {
     int64_t rows = 0;
-    for (const char *sql : spec.sql) {
-        const bool first = sql == spec.sql.front();
-        const int64_t n = first && spec.bare            ? spec.bare(range)
-                          : first && spec.sort_column >= 0 ? step_and_sort_rows(sql, spec.sort_column, range)
+    for (const char *sql : tab_case.sql) {
+        const bool first = sql == tab_case.sql.front();
+        const int64_t n = first && tab_case.bare            ? tab_case.bare(range)
+                          : first && tab_case.sort_column >= 0 ? step_and_sort_rows(sql, tab_case.sort_column, range)
                                                           : step_all_rows(sql, range);
         rows = rows ? rows : n; // the first statement gives the table's rows
     }
@@ -199,31 +199,31 @@ void until_filled(ReportsWindow &window, ReportsWindow::Tab tab, int64_t expecte
 }
 
 // The tab run again (its Run button) over the range, until its rows are shown and painted.
-void run_tab(benchmark::State &state, const TabSpec &spec, bool whole_year)
+void run_tab(benchmark::State &state, const TabMeasure &tab_case, bool whole_year)
 {
     open_shop(bench_shop());
     auto window = open_screen(first_admin());
-    window->tabs()->setCurrentIndex(spec.tab);
-    const QStringList range = range_texts(*window, spec, whole_year);
-    const int64_t expected = bare_rows(spec, range);
-    until_filled(*window, spec.tab, expected);
+    window->tabs()->setCurrentIndex(tab_case.tab);
+    const QStringList range = range_texts(*window, tab_case, whole_year);
+    const int64_t expected = bare_rows(tab_case, range);
+    until_filled(*window, tab_case.tab, expected);
     for (auto _ : state) {
-        ((*window).*spec.run)();
-        until_filled(*window, spec.tab, expected);
+        ((*window).*tab_case.run)();
+        until_filled(*window, tab_case.tab, expected);
     }
-    state.counters["rows"] = double(window->table(spec.tab)->model()->rowCount());
+    state.counters["rows"] = double(window->table(tab_case.tab)->model()->rowCount());
     state.counters["bare_rows"] = double(expected);
 }
 
 // Its limit: the same rows stepped bare, and one paint of the same screen.
-void tab_limit(benchmark::State &state, const TabSpec &spec, bool whole_year)
+void tab_limit(benchmark::State &state, const TabMeasure &tab_case, bool whole_year)
 {
     open_shop(bench_shop());
     auto window = open_screen(first_admin());
-    window->tabs()->setCurrentIndex(spec.tab);
-    const QStringList range = range_texts(*window, spec, whole_year);
+    window->tabs()->setCurrentIndex(tab_case.tab);
+    const QStringList range = range_texts(*window, tab_case, whole_year);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bare_rows(spec, range));
+        benchmark::DoNotOptimize(bare_rows(tab_case, range));
         paint(window.get());
     }
 }
@@ -236,12 +236,12 @@ void open_and_switch(benchmark::State &state)
     const User user = first_admin();
     for (auto _ : state) {
         auto window = open_screen(user);
-        for (const TabSpec &spec : TABS) {
+        for (const TabMeasure &tab_case : TABS) {
             state.PauseTiming();
-            const int64_t expected = bare_rows(spec, range_texts(*window, spec, false));
+            const int64_t expected = bare_rows(tab_case, range_texts(*window, tab_case, false));
             state.ResumeTiming();
-            window->tabs()->setCurrentIndex(spec.tab);
-            until_filled(*window, spec.tab, expected);
+            window->tabs()->setCurrentIndex(tab_case.tab);
+            until_filled(*window, tab_case.tab, expected);
         }
         state.PauseTiming();
         window.reset();
@@ -255,8 +255,8 @@ void open_and_switch_limit(benchmark::State &state)
     open_shop(bench_shop());
     auto window = open_screen(first_admin());
     for (auto _ : state) {
-        for (const TabSpec &spec : TABS) {
-            benchmark::DoNotOptimize(bare_rows(spec, range_texts(*window, spec, false)));
+        for (const TabMeasure &tab_case : TABS) {
+            benchmark::DoNotOptimize(bare_rows(tab_case, range_texts(*window, tab_case, false)));
             paint(window.get());
         }
     }
@@ -314,25 +314,25 @@ int main(int argc, char **argv)
     return bench_main(argc, argv, [] {
         const bool big = bench_shop().products == BIG_SHOP.products &&
                          bench_shop().sales == BIG_SHOP.sales;
-        for (const TabSpec &spec : TABS) {
+        for (const TabMeasure &tab_case : TABS) {
             // Every tab on the big shop; the Sales Report and Profit & Loss over the year on
             // each size, for their growth.
-            const bool grows = spec.tab == ReportsWindow::SALES_REPORT ||
-                               spec.tab == ReportsWindow::PROFIT_LOSS;
+            const bool grows = tab_case.tab == ReportsWindow::SALES_REPORT ||
+                               tab_case.tab == ReportsWindow::PROFIT_LOSS;
             for (const bool year : {false, true}) {
                 if (!big && !(grows && year))
                     continue;
-                if (year && spec.tab == ReportsWindow::INVENTORY_VALUATION)
+                if (year && tab_case.tab == ReportsWindow::INVENTORY_VALUATION)
                     continue; // no range: it always shows the whole stock
                 const std::string name =
-                    std::string("BM_Tab") + spec.name + (year ? "Year" : "Default");
-                const bool long_measure = year && spec.tab != ReportsWindow::PURCHASE_REPORT &&
-                                          spec.tab != ReportsWindow::PURCHASE_RETURNS &&
-                                          spec.tab != ReportsWindow::SHIFTS;
-                add(name, [&spec, year](benchmark::State &s) { run_tab(s, spec, year); },
+                    std::string("BM_Tab") + tab_case.name + (year ? "Year" : "Default");
+                const bool long_measure = year && tab_case.tab != ReportsWindow::PURCHASE_REPORT &&
+                                          tab_case.tab != ReportsWindow::PURCHASE_RETURNS &&
+                                          tab_case.tab != ReportsWindow::SHIFTS;
+                add(name, [&tab_case, year](benchmark::State &s) { run_tab(s, tab_case, year); },
                     long_measure);
                 add(name + "Limit",
-                    [&spec, year](benchmark::State &s) { tab_limit(s, spec, year); },
+                    [&tab_case, year](benchmark::State &s) { tab_limit(s, tab_case, year); },
                     long_measure);
             }
         }
