@@ -95,7 +95,7 @@ TEST(Startup, CreatesTheDatabaseBesideTheExecutableOnce)
     SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement tables(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
     ASSERT_TRUE(tables.executeStep());
-    EXPECT_EQ(tables.getColumn(0).getInt(), 22);
+    EXPECT_EQ(tables.getColumn(0).getInt(), 24);
     SQLite::Statement perms(db, "SELECT code FROM permissions ORDER BY id");
     std::vector<std::string> codes;
     while (perms.executeStep())

@@ -48,7 +48,7 @@ const std::map<std::string, std::vector<std::string>> EXPECTED = {
       "phone VARCHAR(30)", "email VARCHAR(100)", "website VARCHAR(150)",
       "receipt_printer_name VARCHAR(255)", "theme_mode VARCHAR(10)",
       "currency_country VARCHAR(100)", "currency_code VARCHAR(10)",
-      "currency_symbol VARCHAR(20)"}},
+      "currency_symbol VARCHAR(20)", "blind_count BOOLEAN", "drawer_through_printer BOOLEAN"}},
     {"purchase_orders",
      {"id INTEGER NN PK", "po_number VARCHAR(30) NN U", "supplier_id INTEGER NN FK=suppliers",
       "status VARCHAR(20)", "order_date DATETIME", "expected_date DATETIME", "notes TEXT",
@@ -58,15 +58,18 @@ const std::map<std::string, std::vector<std::string>> EXPECTED = {
       "qty_ordered FLOAT NN", "unit_cost FLOAT NN", "qty_received FLOAT"}},
     {"shifts",
      {"id INTEGER NN PK", "cashier_id INTEGER FK=users", "opening_cash FLOAT",
-      "closing_cash FLOAT", "opened_at DATETIME", "closed_at DATETIME"}},
+      "closing_cash FLOAT", "opened_at DATETIME", "closed_at DATETIME", "z_number INTEGER",
+      "store_total_at_close FLOAT", "held_open_at_close INTEGER"}},
     {"sales",
      {"id INTEGER NN PK", "invoice_no VARCHAR(30) NN U", "cashier_id INTEGER FK=users",
       "shift_id INTEGER FK=shifts", "subtotal FLOAT", "tax_total FLOAT", "discount_total FLOAT",
       "grand_total FLOAT", "payment_status VARCHAR(20)", "customer_id INTEGER FK=customers",
-      "customer_name VARCHAR(100)", "notes TEXT", "created_at DATETIME"}},
+      "customer_name VARCHAR(100)", "notes TEXT", "created_at DATETIME",
+      "overall_discount FLOAT"}},
     {"sale_items",
      {"id INTEGER NN PK", "sale_id INTEGER FK=sales", "product_id INTEGER FK=products",
-      "qty FLOAT NN", "unit_price FLOAT NN", "tax_amount FLOAT", "line_total FLOAT NN"}},
+      "qty FLOAT NN", "unit_price FLOAT NN", "tax_amount FLOAT", "line_total FLOAT NN",
+      "tax_rate FLOAT"}},
     {"payments",
      {"id INTEGER NN PK", "sale_id INTEGER FK=sales", "method VARCHAR(20) NN",
       "amount FLOAT NN"}},
@@ -91,6 +94,11 @@ const std::map<std::string, std::vector<std::string>> EXPECTED = {
     {"cash_movements",
      {"id INTEGER NN PK", "shift_id INTEGER NN FK=shifts", "user_id INTEGER FK=users",
       "kind VARCHAR(10) NN", "amount FLOAT NN", "reason VARCHAR(200)", "created_at DATETIME"}},
+    {"register_events",
+     {"id INTEGER NN PK", "shift_id INTEGER FK=shifts", "user_id INTEGER FK=users",
+      "kind VARCHAR(20) NN", "lines INTEGER", "amount FLOAT", "created_at DATETIME"}},
+    {"scale_label_prefixes",
+     {"id INTEGER NN PK", "prefix INTEGER NN U", "kind VARCHAR(10) NN"}},
 };
 
 // Reads one table back from the file in the same notation as EXPECTED.
@@ -136,8 +144,9 @@ std::vector<std::string> describe(SQLite::Database &db, const std::string &table
 
 // The non-unique indexes that look-ups and reports rely on, as "table.column".
 const std::vector<std::string> SECONDARY_INDEXES = {
-    "cash_movements.shift_id",      "held_sale_items.held_sale_id", "inventory_ledger.product_id", "payments.sale_id",
-    "purchase_order_items.po_id",   "returns.created_at",          "returns.sale_id",
+    "cash_movements.shift_id",    "held_sale_items.held_sale_id", "inventory_ledger.product_id",
+    "payments.sale_id",           "purchase_order_items.po_id",   "register_events.shift_id",
+    "returns.created_at",         "returns.sale_id",
     "sale_items.product_id",        "sale_items.sale_id",          "sales.created_at",
     "sales.customer_id",            "sales.shift_id",              "shifts.cashier_id",
     "user_permissions.user_id",     "volume_pricing_tiers.product_id",
@@ -191,7 +200,7 @@ TEST_F(SchemaTest, FreshFileHoldsEveryTableColumnForColumn)
     SQLite::Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
     while (st.executeStep())
         tables.insert(st.getColumn(0).getString());
-    EXPECT_EQ(tables.size(), 22u);
+    EXPECT_EQ(tables.size(), 24u);
     for (const auto &[table, columns] : EXPECTED) {
         EXPECT_TRUE(tables.count(table)) << table;
         EXPECT_EQ(describe(db, table), columns) << table;

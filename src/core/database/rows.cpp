@@ -88,3 +88,5 @@ void apply_defaults(HeldSale &r)
 void apply_defaults(HeldSaleItem &) {}
 void apply_defaults(PurchaseReturn &r) { now_if_unset(r.created_at); }
 void apply_defaults(CashMovement &r) { now_if_unset(r.created_at); }
+void apply_defaults(RegisterEvent &r) { now_if_unset(r.created_at); }
+void apply_defaults(ScaleLabelPrefix &) {}

@@ -107,6 +107,8 @@ struct StoreSettings {
     OptText currency_country;
     OptText currency_code;
     OptText currency_symbol;
+    OptBool blind_count;            // Close Shift asks the counted cash before any figure
+    OptBool drawer_through_printer; // the cash drawer opens on a pulse from the receipt printer
 };
 
 // ---- transaction tables ----
@@ -139,6 +141,9 @@ struct Shift {
     OptDouble closing_cash;
     OptText opened_at;
     OptText closed_at;
+    OptInt z_number;                // set when closed: 1, 2, ... across the store
+    OptDouble store_total_at_close; // every sale's grand total in the store, when closed
+    OptInt held_open_at_close;      // the cashier's held sales still open, when closed
 };
 
 struct Sale {
@@ -155,6 +160,7 @@ struct Sale {
     OptText customer_name;
     OptText notes;
     OptText created_at;
+    OptDouble overall_discount; // the overall discount amount within discount_total
 };
 
 struct SaleItem {
@@ -165,6 +171,7 @@ struct SaleItem {
     double unit_price = 0.0;
     OptDouble tax_amount;
     double line_total = 0.0;
+    OptDouble tax_rate; // the percentage the line was taxed at
 };
 
 struct Payment {
@@ -215,6 +222,31 @@ struct CashMovement {
     OptText created_at;
 };
 
+// What happened at the register besides sales: the drawer opened without a sale ("no_sale"), a
+// cart cleared ("cart_cleared") or a line removed ("line_removed"), with the lines and the
+// amount they came to as shown.
+struct RegisterEvent {
+    int64_t id = 0;
+    OptInt shift_id;
+    OptInt user_id;
+    OptText kind;
+    OptInt lines;
+    OptDouble amount;
+    OptText created_at;
+};
+
+// A scale-label prefix (20 to 29) in use and what its labels carry: "price" (cents) or
+// "weight" (grams).
+struct ScaleLabelPrefix {
+    int64_t id = 0;
+    int64_t prefix = 0;
+    QString kind;
+};
+inline const QString SCALE_PRICE_KIND = QStringLiteral("price");   // price in cents
+inline const QString SCALE_WEIGHT_KIND = QStringLiteral("weight"); // weight in grams
+inline constexpr int FIRST_SCALE_PREFIX = 20;
+inline constexpr int LAST_SCALE_PREFIX = 29;
+
 struct HeldSaleItem {
     int64_t id = 0;
     OptInt held_sale_id;
@@ -257,5 +289,7 @@ void apply_defaults(HeldSale &);
 void apply_defaults(HeldSaleItem &);
 void apply_defaults(PurchaseReturn &);
 void apply_defaults(CashMovement &);
+void apply_defaults(RegisterEvent &);
+void apply_defaults(ScaleLabelPrefix &);
 
 #include "core/database/table_defs.h"

@@ -58,7 +58,7 @@ std::vector<TableDdl> schema_ddl()
         table_ddl<Shift>(),          table_ddl<Sale>(),          table_ddl<SaleItem>(),
         table_ddl<Payment>(),        table_ddl<InventoryLedger>(), table_ddl<Return>(),
         table_ddl<HeldSale>(),       table_ddl<HeldSaleItem>(),  table_ddl<PurchaseReturn>(),
-        table_ddl<CashMovement>(),
+        table_ddl<CashMovement>(),   table_ddl<RegisterEvent>(), table_ddl<ScaleLabelPrefix>(),
     };
 }
 
@@ -82,6 +82,7 @@ const std::vector<SecondaryIndex> &secondary_indexes()
         {"sales", "shift_id"},                  // a shift's sales, for its figures
         {"shifts", "cashier_id"},               // the cashier's open shift, at every sale
         {"cash_movements", "shift_id"},         // a shift's cash in and out, for its figures
+        {"register_events", "shift_id"},        // a shift's drawer openings and cleared carts
     };
     return list;
 }

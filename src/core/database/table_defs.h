@@ -1,6 +1,6 @@
 #pragma once
 
-// The 22 tables: name, columns in their stored order, declared types, constraints and
+// The 24 tables: name, columns in their stored order, declared types, constraints and
 // references. The DDL of init_db and every row mapping are derived from these lists.
 
 #include "core/database/rows.h"
@@ -113,6 +113,8 @@ POS_TABLE(StoreSettings, "store_settings")
     col("currency_country", &StoreSettings::currency_country, "VARCHAR(100)"),
     col("currency_code", &StoreSettings::currency_code, "VARCHAR(10)"),
     col("currency_symbol", &StoreSettings::currency_symbol, "VARCHAR(20)"),
+    col("blind_count", &StoreSettings::blind_count, "BOOLEAN"),
+    col("drawer_through_printer", &StoreSettings::drawer_through_printer, "BOOLEAN"),
 POS_TABLE_END;
 
 POS_TABLE(PurchaseOrder, "purchase_orders")
@@ -143,6 +145,9 @@ POS_TABLE(Shift, "shifts")
     col("closing_cash", &Shift::closing_cash, "FLOAT"),
     col("opened_at", &Shift::opened_at, "DATETIME"),
     col("closed_at", &Shift::closed_at, "DATETIME"),
+    col("z_number", &Shift::z_number, "INTEGER"),
+    col("store_total_at_close", &Shift::store_total_at_close, "FLOAT"),
+    col("held_open_at_close", &Shift::held_open_at_close, "INTEGER"),
 POS_TABLE_END;
 
 POS_TABLE(Sale, "sales")
@@ -159,6 +164,7 @@ POS_TABLE(Sale, "sales")
     col("customer_name", &Sale::customer_name, "VARCHAR(100)"),
     col("notes", &Sale::notes, "TEXT"),
     col("created_at", &Sale::created_at, "DATETIME"),
+    col("overall_discount", &Sale::overall_discount, "FLOAT"),
 POS_TABLE_END;
 
 POS_TABLE(SaleItem, "sale_items")
@@ -169,6 +175,7 @@ POS_TABLE(SaleItem, "sale_items")
     col("unit_price", &SaleItem::unit_price, "FLOAT", NN),
     col("tax_amount", &SaleItem::tax_amount, "FLOAT"),
     col("line_total", &SaleItem::line_total, "FLOAT", NN),
+    col("tax_rate", &SaleItem::tax_rate, "FLOAT"),
 POS_TABLE_END;
 
 POS_TABLE(Payment, "payments")
@@ -235,6 +242,22 @@ POS_TABLE(CashMovement, "cash_movements")
     col("amount", &CashMovement::amount, "FLOAT", NN),
     col("reason", &CashMovement::reason, "VARCHAR(200)"),
     col("created_at", &CashMovement::created_at, "DATETIME"),
+POS_TABLE_END;
+
+POS_TABLE(RegisterEvent, "register_events")
+    pk(&RegisterEvent::id),
+    fk("shift_id", &RegisterEvent::shift_id, "shifts"),
+    fk("user_id", &RegisterEvent::user_id, "users"),
+    col("kind", &RegisterEvent::kind, "VARCHAR(20)", NN),
+    col("lines", &RegisterEvent::lines, "INTEGER"),
+    col("amount", &RegisterEvent::amount, "FLOAT"),
+    col("created_at", &RegisterEvent::created_at, "DATETIME"),
+POS_TABLE_END;
+
+POS_TABLE(ScaleLabelPrefix, "scale_label_prefixes")
+    pk(&ScaleLabelPrefix::id),
+    col("prefix", &ScaleLabelPrefix::prefix, "INTEGER", NN_UNIQUE),
+    col("kind", &ScaleLabelPrefix::kind, "VARCHAR(10)", NN),
 POS_TABLE_END;
 
 #undef POS_TABLE

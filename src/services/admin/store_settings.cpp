@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <set>
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 StoreSettings load_store_settings(Session *session)
@@ -34,8 +37,32 @@ OptText trimmed_or_null(const OptText &text)
 }
 } // namespace
 
-void save_store_settings(const StoreSettings &values)
+std::vector<ScaleLabelPrefix> load_scale_label_prefixes()
 {
+    auto s = get_read_session();
+    return dbmap::select<ScaleLabelPrefix>(s, "ORDER BY prefix");
+}
+
+namespace {
+void check_scale_prefixes(const std::vector<ScaleLabelPrefix> &prefixes)
+{
+    std::set<int64_t> seen;
+    for (const ScaleLabelPrefix &p : prefixes) {
+        if (p.prefix < FIRST_SCALE_PREFIX || p.prefix > LAST_SCALE_PREFIX)
+            throw std::invalid_argument("a scale-label prefix is a number from 20 to 29");
+        if (p.kind != SCALE_PRICE_KIND && p.kind != SCALE_WEIGHT_KIND)
+            throw std::invalid_argument("a scale-label prefix carries a price or a weight");
+        if (!seen.insert(p.prefix).second)
+            throw std::invalid_argument("a scale-label prefix is listed once");
+    }
+}
+} // namespace
+
+void save_store_settings(const StoreSettings &values,
+                         const std::optional<std::vector<ScaleLabelPrefix>> &scale_prefixes)
+{
+    if (scale_prefixes)
+        check_scale_prefixes(*scale_prefixes);
     {
         auto s = get_session();
         auto row = dbmap::find<StoreSettings>(s, 1);
@@ -58,10 +85,19 @@ void save_store_settings(const StoreSettings &values)
         row->currency_country = values.currency_country;
         row->currency_code = values.currency_code;
         row->currency_symbol = values.currency_symbol;
+        row->blind_count = values.blind_count.value_or(false);
+        row->drawer_through_printer = values.drawer_through_printer.value_or(false);
         if (exists)
             dbmap::update(s, *row);
         else
             dbmap::insert(s, *row);
+        if (scale_prefixes) {
+            s.exec("DELETE FROM scale_label_prefixes");
+            for (ScaleLabelPrefix p : *scale_prefixes) {
+                p.id = 0;
+                dbmap::insert(s, p);
+            }
+        }
         s.commit();
     }
     forget_currency_symbol();

@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -133,24 +135,53 @@ void print_on(QPrinter &printer, const QString &text, const QString &begin_failu
 
 } // namespace
 
-void print_receipt_text(const QString &text, const std::optional<QString> &printer_name,
-                        const QString &job_name)
+namespace {
+
+const QString JOB_START_FAILURE = u"Could not start the print job (printer busy or offline?)."_s;
+
+// The named printer, or the system's default one for a missing or empty name.
+QPrinterInfo chosen_printer(const std::optional<QString> &printer_name)
 {
-    std::unique_ptr<QPrinter> printer;
     if (printer_name && !printer_name->isEmpty()) {
         const QPrinterInfo info = QPrinterInfo::printerInfo(*printer_name);
         if (info.isNull())
             throw PrintError(u"Printer '%1' is not installed or is offline."_s.arg(*printer_name));
-        printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    } else {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull() || info.printerName().isEmpty())
-            throw PrintError(u"No default printer is set up on this PC. Install a printer, or "
-                             u"pick one in Store Setup."_s);
-        printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        return info;
     }
-    printer->setDocName(job_name);
-    print_on(*printer, text, u"Could not start the print job (printer busy or offline?)."_s);
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull() || info.printerName().isEmpty())
+        throw PrintError(u"No default printer is set up on this PC. Install a printer, or "
+                         u"pick one in Store Setup."_s);
+    return info;
+}
+
+} // namespace
+
+void print_receipt_text(const QString &text, const std::optional<QString> &printer_name,
+                        const QString &job_name)
+{
+    QPrinter printer(chosen_printer(printer_name), QPrinter::HighResolution);
+    printer.setDocName(job_name);
+    print_on(printer, text, JOB_START_FAILURE);
+}
+
+void open_cash_drawer(const std::optional<QString> &printer_name)
+{
+    const QByteArray queue = chosen_printer(printer_name).printerName().toUtf8();
+    const char *const title = "Cash Drawer";
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title, 0, nullptr);
+    if (job == 0)
+        throw PrintError(JOB_START_FAILURE);
+    // Raw: the queue hands the bytes to the printer as they are, without a filter.
+    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title,
+                                  CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE;
+    sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, CASH_DRAWER_PULSE,
+                                        sizeof CASH_DRAWER_PULSE) == HTTP_STATUS_CONTINUE;
+    sent = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) == IPP_STATUS_OK && sent;
+    if (!sent) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        throw PrintError(JOB_START_FAILURE);
+    }
 }
 
 void print_receipt_to_pdf(const QString &text, const QString &pdf_path, const QPageSize &page_size)

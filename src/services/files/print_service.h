@@ -37,6 +37,14 @@ std::optional<QString> get_default_printer_name();
 void print_receipt_text(const QString &text, const std::optional<QString> &printer_name,
                         const QString &job_name = QStringLiteral("Receipt"));
 
+// The ESC/POS pulse that opens a cash drawer wired to the receipt printer: ESC p 0 25 250.
+inline constexpr char CASH_DRAWER_PULSE[] = {0x1b, 0x70, 0x00, 0x19, char(0xfa)};
+
+// Sends the drawer pulse to the named printer's queue (a missing or empty name means the
+// system's default printer) as one raw job, which the queue passes to the printer untouched.
+// Throws PrintError with the same messages as printing a receipt.
+void open_cash_drawer(const std::optional<QString> &printer_name);
+
 // The same layout written to a PDF file on a page of the given size, for checking output and
 // for keeping a copy. Throws PrintError.
 void print_receipt_to_pdf(const QString &text, const QString &pdf_path, const QPageSize &page_size);

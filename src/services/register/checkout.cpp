@@ -5,6 +5,7 @@
 #include "core/formatting.h"
 #include "services/register/receipt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string_view>
@@ -150,6 +151,7 @@ int64_t write_sale(const CheckoutInput &in)
     sale.subtotal = in.totals.raw_total;
     sale.tax_total = in.totals.tax_total;
     sale.discount_total = in.totals.combined_discount;
+    sale.overall_discount = in.totals.overall_discount_amount;
     sale.grand_total = in.totals.total_payable;
     sale.payment_status = u"paid"_s;
     // A sale made while its cashier has a shift open belongs to that shift; without one it
@@ -180,6 +182,7 @@ int64_t write_sale(const CheckoutInput &in)
         item.unit_price = line.product.sale_price;
         item.tax_amount = line.line_tax();
         item.line_total = line.line_total();
+        item.tax_rate = line.product.tax_rate;
         insert_item.run(item);
 
         InventoryLedger move;
@@ -221,6 +224,9 @@ CheckoutOutcome record_checkout(CheckoutInput input, double change, const QDateT
         return outcome;
     }
     outcome.invoice_no = input.invoice_no;
+    outcome.cash_part = std::any_of(input.tenders.begin(), input.tenders.end(), [](const Tender &t) {
+        return t.method.compare(u"cash"_s, Qt::CaseInsensitive) == 0 && t.amount > 0.0;
+    });
 
     // The sale is committed: from here on nothing may undo it or stop the screen's reset.
     try {

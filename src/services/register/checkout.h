@@ -79,6 +79,7 @@ struct CheckoutOutcome {
     QString receipt_text;
     double change = 0.0;
     std::optional<CheckoutMessage> receipt_warning;
+    bool cash_part = false; // a cash tender above 0: the cash drawer opens
 
     bool recorded() const { return !failure.has_value(); }
 };

@@ -37,6 +37,7 @@ WITH picked AS (%PICKED%),
 per_sale AS (
     SELECT s.shift_id AS shift_id, coalesce(s.grand_total, 0) AS g,
            coalesce(s.tax_total, 0) AS t, coalesce(s.discount_total, 0) AS d,
+           s.overall_discount AS od,
            coalesce(sum(p.amount), 0) AS paid,
            coalesce(sum(CASE WHEN lower(p.method) = 'cash' THEN p.amount END), 0) AS cash,
            coalesce(sum(CASE WHEN lower(p.method) = 'card' THEN p.amount END), 0) AS card,
@@ -47,12 +48,16 @@ per_sale AS (
     GROUP BY s.id),
 sale_sums AS (
     SELECT shift_id, count(*) AS n, sum(g) AS g, sum(t) AS t, sum(d) AS d, sum(cash) AS cash,
-           sum(card) AS card, sum(other) AS other, sum(max(paid - g, 0)) AS change
+           sum(card) AS card, sum(other) AS other, sum(max(paid - g, 0)) AS change,
+           total(CASE WHEN od IS NOT NULL THEN d - od END) AS line_d, total(od) AS overall_d,
+           total(CASE WHEN od IS NULL THEN d END) AS unsplit_d
     FROM per_sale GROUP BY shift_id)
 SELECT sh.id, sh.cashier_id, sh.opening_cash, sh.closing_cash, sh.opened_at, sh.closed_at,
+       sh.z_number, sh.store_total_at_close, sh.held_open_at_close,
        coalesce(u.name, ''),
        coalesce(ss.n, 0), coalesce(ss.g, 0), coalesce(ss.t, 0), coalesce(ss.d, 0),
-       coalesce(ss.cash, 0), coalesce(ss.card, 0), coalesce(ss.other, 0), coalesce(ss.change, 0)
+       coalesce(ss.cash, 0), coalesce(ss.card, 0), coalesce(ss.other, 0), coalesce(ss.change, 0),
+       coalesce(ss.line_d, 0), coalesce(ss.overall_d, 0), coalesce(ss.unsplit_d, 0)
 FROM picked sh
 LEFT JOIN users u ON u.id = sh.cashier_id
 LEFT JOIN sale_sums ss ON ss.shift_id = sh.id
@@ -82,6 +87,27 @@ std::string movements_sql(const std::string &picked)
            " ORDER BY cm.created_at, cm.id";
 }
 
+// Per shift and tax rate: the lines' tax and quantities (NULL rates, lines recorded before the
+// rate was kept, sort first).
+std::string tax_rates_sql(const std::string &picked)
+{
+    return "WITH picked AS (" + picked +
+           ") SELECT s.shift_id, si.tax_rate, total(si.tax_amount), total(si.qty)"
+           " FROM sales s JOIN sale_items si ON si.sale_id = s.id"
+           " WHERE s.shift_id IN (SELECT id FROM picked)"
+           " GROUP BY s.shift_id, si.tax_rate ORDER BY s.shift_id, si.tax_rate";
+}
+
+std::string events_sql(const std::string &picked)
+{
+    return "WITH picked AS (" + picked +
+           ") SELECT shift_id, kind, count(*), total(lines), total(amount) FROM register_events"
+           " WHERE shift_id IN (SELECT id FROM picked) GROUP BY shift_id, kind";
+}
+
+const char *const OPEN_SHIFT_OF_SQL =
+    "SELECT id FROM shifts WHERE cashier_id = ? AND closed_at IS NULL ORDER BY id DESC LIMIT 1";
+
 template <class... Args>
 std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &...args)
 {
@@ -102,15 +128,22 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
         next(f.shift.closing_cash);
         next(f.shift.opened_at);
         next(f.shift.closed_at);
+        next(f.shift.z_number);
+        next(f.shift.store_total_at_close);
+        next(f.shift.held_open_at_close);
         next(f.cashier_name);
         next(f.sales_count);
-        next(f.gross_total);
+        next(f.sales_total);
         next(f.tax_total);
         next(f.discount_total);
         next(f.cash_received);
         next(f.card_received);
         next(f.other_received);
         next(f.change_given);
+        next(f.line_discounts);
+        next(f.overall_discounts);
+        next(f.unsplit_discounts);
+        f.store_total = f.shift.store_total_at_close;
         index.emplace(f.shift.id, out.size());
         out.push_back(std::move(f));
     }
@@ -146,11 +179,59 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
         (m.kind == CASH_OUT_KIND ? f.cash_out : f.cash_in) += m.amount.value_or(0.0);
         f.movements.push_back(std::move(m));
     }
+    auto rates = s.prepare(tax_rates_sql(picked));
+    dbmap::bind_all(rates, args...);
+    while (rates.executeStep()) {
+        const auto found = index.find(rates.getColumn(0).getInt64());
+        if (found == index.end())
+            continue;
+        ShiftFigures &f = out[found->second];
+        TaxAtRate at;
+        if (!rates.getColumn(1).isNull())
+            at.rate = rates.getColumn(1).getDouble();
+        at.tax = rates.getColumn(2).getDouble();
+        f.items_sold += rates.getColumn(3).getDouble();
+        f.tax_by_rate.push_back(at);
+    }
+    auto events = s.prepare(events_sql(picked));
+    dbmap::bind_all(events, args...);
+    while (events.executeStep()) {
+        const auto found = index.find(events.getColumn(0).getInt64());
+        if (found == index.end())
+            continue;
+        ShiftFigures &f = out[found->second];
+        const QString kind = QString::fromStdString(events.getColumn(1).getString());
+        EventTally *tally = kind == NO_SALE_EVENT        ? &f.no_sales
+                            : kind == CART_CLEARED_EVENT ? &f.carts_cleared
+                            : kind == LINE_REMOVED_EVENT ? &f.lines_removed
+                                                         : nullptr;
+        if (!tally)
+            continue;
+        tally->count = events.getColumn(2).getInt64();
+        tally->lines = std::llround(events.getColumn(3).getDouble());
+        tally->amount = events.getColumn(4).getDouble();
+    }
+    // Held sales are counted when a shift closes; an open shift counts them now.
+    auto held = s.prepare("SELECT count(*) FROM held_sales WHERE cashier_id = ?");
+    for (ShiftFigures &f : out) {
+        if (!f.is_open()) {
+            f.held_open = f.shift.held_open_at_close.value_or(0);
+            continue;
+        }
+        held.reset();
+        dbmap::bind_all(held, f.shift.cashier_id.value_or(0));
+        if (held.executeStep())
+            f.held_open = held.getColumn(0).getInt64();
+    }
     return out;
 }
 
 const char *const SHIFT_COLUMNS =
-    "SELECT id, cashier_id, opening_cash, closing_cash, opened_at, closed_at FROM shifts ";
+    "SELECT id, cashier_id, opening_cash, closing_cash, opened_at, closed_at, z_number,"
+    " store_total_at_close, held_open_at_close FROM shifts ";
+
+// The store's grand total: every recorded sale's grand total.
+const char *const STORE_TOTAL_SQL = "SELECT total(grand_total) FROM sales";
 
 // "{label}" at the left and "{value}" ending in column 34; a value too wide for the line is
 // written whole after one space.
@@ -210,9 +291,13 @@ void close_shift(int64_t shift_id, int64_t cashier_id, double counted_cash)
 {
     check_amount(counted_cash, "the counted cash");
     auto s = get_session();
-    auto st = s.prepare("UPDATE shifts SET closing_cash = ?, closed_at = ? "
+    // In the one write: the next Z number cannot be taken twice.
+    auto st = s.prepare(std::string("UPDATE shifts SET closing_cash = ?, closed_at = ?, "
+                        "z_number = (SELECT coalesce(max(z_number), 0) + 1 FROM shifts), "
+                        "store_total_at_close = (") + STORE_TOTAL_SQL + "), "
+                        "held_open_at_close = (SELECT count(*) FROM held_sales WHERE cashier_id = ?) "
                         "WHERE id = ? AND cashier_id = ? AND closed_at IS NULL");
-    dbmap::bind_all(st, counted_cash, utc_now_text(), shift_id, cashier_id);
+    dbmap::bind_all(st, counted_cash, utc_now_text(), cashier_id, shift_id, cashier_id);
     if (st.exec() == 0)
         throw std::runtime_error("this shift is not an open shift of this cashier");
     s.commit();
@@ -245,12 +330,30 @@ int64_t record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementK
     return m.id;
 }
 
+void record_register_event(int64_t user_id, const QString &kind, int64_t lines, double amount)
+{
+    auto s = get_session();
+    RegisterEvent e;
+    e.shift_id = dbmap::scalar<int64_t>(s, OPEN_SHIFT_OF_SQL, user_id);
+    e.user_id = user_id;
+    e.kind = kind;
+    e.lines = lines;
+    e.amount = amount;
+    dbmap::insert(s, e);
+    s.commit();
+}
+
 std::optional<ShiftFigures> shift_figures(int64_t shift_id)
 {
     auto rows = read_figures(std::string(SHIFT_COLUMNS) + "WHERE id = ?", shift_id);
     if (rows.empty())
         return std::nullopt;
-    return std::move(rows.front());
+    ShiftFigures &f = rows.front();
+    if (f.is_open()) {
+        auto s = get_read_session();
+        f.store_total = dbmap::scalar<double>(s, STORE_TOTAL_SQL);
+    }
+    return std::move(f);
 }
 
 std::vector<ShiftFigures> shifts_in_range(const reports::Range &range)
@@ -261,24 +364,48 @@ std::vector<ShiftFigures> shifts_in_range(const reports::Range &range)
 
 namespace
 {
-QString shift_report_text(const ShiftFigures &f, const QString &heading)
+// "Tax 5%:" for a rate, "Tax (rate not kept):" for lines recorded before rates were kept.
+QString tax_label(const TaxAtRate &at)
+{
+    return at.rate ? u"  Tax %1%:"_s.arg(fmt_general(*at.rate)) : u"  Tax (rate not kept):"_s;
+}
+
+QString shift_report_text(const ShiftFigures &f, const QString &heading, DrawerFigures drawer)
 {
     const QString separator(RECEIPT_WIDTH, u'-');
     QStringList out = store_block_lines(get_store_name(), load_receipt_settings());
     out << separator;
     out << centred_line(heading);
     out << u"Shift: "_s + QString::number(f.shift.id);
+    if (f.shift.z_number)
+        out << u"Z number: "_s + QString::number(*f.shift.z_number);
     out << u"Cashier: "_s + (f.cashier_name.isEmpty() ? u"\u2014"_s : f.cashier_name);
     out << u"Opened: "_s + stored_minute_text(f.shift.opened_at.value_or(QString()));
     out << u"Closed: "_s +
                (f.is_open() ? u"still open"_s : stored_minute_text(*f.shift.closed_at));
     out << separator;
     out << row(u"Sales:"_s, QString::number(f.sales_count));
-    out << row(u"Gross total:"_s, fmt_money(f.gross_total));
+    out << row(u"Items sold:"_s, fmt_general(f.items_sold));
+    out << row(u"Sales total:"_s, fmt_money(f.sales_total));
     out << row(u"Tax:"_s, fmt_money(f.tax_total));
+    for (const TaxAtRate &at : f.tax_by_rate)
+        out << row(tax_label(at), fmt_money(at.tax));
     out << row(u"Discounts:"_s, fmt_money(f.discount_total));
+    out << row(u"  Line discounts:"_s, fmt_money(f.line_discounts));
+    out << row(u"  Overall discounts:"_s, fmt_money(f.overall_discounts));
+    if (std::abs(f.unsplit_discounts) >= 0.005)
+        out << row(u"  Not split:"_s, fmt_money(f.unsplit_discounts));
     out << row(u"Returns:"_s, QString::number(f.returns_count));
     out << row(u"Refunds:"_s, fmt_money(f.refunds_total));
+    out << row(u"  In cash:"_s, fmt_money(f.cash_refunds));
+    out << row(u"  Other:"_s, fmt_money(f.other_refunds()));
+    out << separator;
+    out << row(u"No Sale openings:"_s, QString::number(f.no_sales.count));
+    out << row(u"Carts cleared (%1):"_s.arg(f.carts_cleared.count),
+               fmt_money(f.carts_cleared.amount));
+    out << row(u"Lines removed (%1):"_s.arg(f.lines_removed.count),
+               fmt_money(f.lines_removed.amount));
+    out << row(u"Held sales open:"_s, QString::number(f.held_open));
     if (!f.movements.empty()) {
         out << separator;
         out << u"Cash in and out"_s;
@@ -295,24 +422,31 @@ QString shift_report_text(const ShiftFigures &f, const QString &heading)
     out << row(u"Cash"_s, fmt_money(f.cash_received));
     out << row(u"Card"_s, fmt_money(f.card_received));
     out << row(u"Other"_s, fmt_money(f.other_received));
-    out << separator;
-    out << row(u"Opening cash:"_s, fmt_money(f.opening_cash()));
-    out << row(u"+ Cash received:"_s, fmt_money(f.cash_received));
-    out << row(u"- Change given:"_s, fmt_money(f.change_given));
-    out << row(u"- Cash refunds:"_s, fmt_money(f.cash_refunds));
-    if (!f.movements.empty()) {
-        out << row(u"+ Cash in:"_s, fmt_money(f.cash_in));
-        out << row(u"- Cash out:"_s, fmt_money(f.cash_out));
+    if (drawer == DrawerFigures::Shown) {
+        out << separator;
+        out << row(u"Opening cash:"_s, fmt_money(f.opening_cash()));
+        out << row(u"+ Cash received:"_s, fmt_money(f.cash_received));
+        out << row(u"- Change given:"_s, fmt_money(f.change_given));
+        out << row(u"- Cash refunds:"_s, fmt_money(f.cash_refunds));
+        if (!f.movements.empty()) {
+            out << row(u"+ Cash in:"_s, fmt_money(f.cash_in));
+            out << row(u"- Cash out:"_s, fmt_money(f.cash_out));
+        }
+        out << row(u"Expected cash:"_s, fmt_money(f.expected_cash()));
+        if (const auto difference = f.difference()) {
+            out << row(u"Counted cash:"_s, fmt_money(*f.shift.closing_cash));
+            // Rounded as it is shown: a difference that shows as 0.00 is neither over nor short.
+            const QString shown = fmt_money(std::abs(*difference));
+            const bool zero = shown == fmt_money(0.0);
+            out << row(zero ? u"Difference:"_s
+                            : (*difference > 0 ? u"Difference (over):"_s
+                                               : u"Difference (short):"_s),
+                       shown);
+        }
     }
-    out << row(u"Expected cash:"_s, fmt_money(f.expected_cash()));
-    if (const auto difference = f.difference()) {
-        out << row(u"Counted cash:"_s, fmt_money(*f.shift.closing_cash));
-        // Rounded as it is shown: a difference that shows as 0.00 is neither over nor short.
-        const QString shown = fmt_money(std::abs(*difference));
-        const bool zero = shown == fmt_money(0.0);
-        out << row(zero ? u"Difference:"_s
-                        : (*difference > 0 ? u"Difference (over):"_s : u"Difference (short):"_s),
-                   shown);
+    if (f.store_total) {
+        out << separator;
+        out << row(u"Store grand total:"_s, fmt_money(*f.store_total));
     }
     out << separator;
     out << get_store_name();
@@ -320,15 +454,16 @@ QString shift_report_text(const ShiftFigures &f, const QString &heading)
 }
 } // namespace
 
-QString build_z_report_text(const ShiftFigures &f)
+QString build_z_report_text(const ShiftFigures &f, DrawerFigures drawer)
 {
-    return shift_report_text(f, f.is_open() ? u"SHIFT REPORT (OPEN)"_s : u"Z REPORT"_s);
+    return shift_report_text(f, f.is_open() ? u"SHIFT REPORT (OPEN)"_s : u"Z REPORT"_s, drawer);
 }
 
-QString build_x_report_text(const ShiftFigures &f)
+QString build_x_report_text(const ShiftFigures &f, DrawerFigures drawer)
 {
     return shift_report_text(f, f.is_open() ? u"X REPORT \u2014 SHIFT STILL OPEN"_s
-                                            : u"Z REPORT"_s);
+                                            : u"Z REPORT"_s,
+                             drawer);
 }
 
 QString cash_movement_slip(const CashMovement &m, const QString &cashier_name)

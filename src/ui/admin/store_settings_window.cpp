@@ -9,11 +9,16 @@
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/fields.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,10 +45,15 @@ OptText field_text(const QLineEdit *edit) { return edit->text(); }
 StoreSettingsWindow::StoreSettingsWindow(const User &user, QWidget *parent)
     : QWidget(parent), user_(user)
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *page = new QVBoxLayout(this);
     auto *title = new QLabel(u"Store Setup"_s);
     title->setStyleSheet(u"font-size: 20px; font-weight: bold;"_s);
-    layout->addWidget(title);
+    page->addWidget(title);
+    // The profile on the left, the register's options on the right: both fit 1366 x 768.
+    auto *columns = new QHBoxLayout;
+    page->addLayout(columns, 1);
+    auto *layout = new QVBoxLayout;
+    columns->addLayout(layout, 3);
 
     auto *form = new QFormLayout;
     store_name_edit_ = new QLineEdit(get_store_name());
@@ -88,12 +98,49 @@ StoreSettingsWindow::StoreSettingsWindow(const User &user, QWidget *parent)
                                    : u"No default printer detected on this PC."_s);
     layout->addWidget(printer_hint_);
 
+    layout->addStretch();
+
+    auto *register_box = new QGroupBox(u"Register"_s);
+    auto *options = new QVBoxLayout(register_box);
+    blind_count_check_ = new QCheckBox(u"Blind count at Close Shift"_s);
+    options->addWidget(blind_count_check_);
+    options->addWidget(hint_label(u"The cashier counts the drawer before any expected figure is "
+                                  "shown; the Z report then shows expected, counted and the "
+                                  "difference."_s));
+    drawer_check_ = new QCheckBox(u"Open cash drawer through the receipt printer"_s);
+    options->addWidget(drawer_check_);
+    options->addWidget(hint_label(u"Sales with a cash part, cash refunds, Cash In, Cash Out and "
+                                  "No Sale open the drawer."_s));
+    options->addWidget(new QLabel(u"Scale labels"_s));
+    scale_table_ = new QTableWidget(LAST_SCALE_PREFIX - FIRST_SCALE_PREFIX + 1, 2);
+    scale_table_->setHorizontalHeaderLabels({u"Prefix"_s, u"Label carries"_s});
+    scale_table_->verticalHeader()->hide();
+    scale_table_->horizontalHeader()->setStretchLastSection(true);
+    scale_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    scale_table_->setSelectionMode(QAbstractItemView::NoSelection);
+    for (int prefix = FIRST_SCALE_PREFIX; prefix <= LAST_SCALE_PREFIX; ++prefix) {
+        const int r = prefix - FIRST_SCALE_PREFIX;
+        auto *item = new QTableWidgetItem(QString::number(prefix));
+        item->setFlags(Qt::ItemIsEnabled);
+        scale_table_->setItem(r, 0, item);
+        auto *kind = new QComboBox;
+        kind->addItem(u"Not used"_s, QString());
+        kind->addItem(u"Price in cents"_s, SCALE_PRICE_KIND);
+        kind->addItem(u"Weight in grams"_s, SCALE_WEIGHT_KIND);
+        scale_table_->setCellWidget(r, 1, kind);
+    }
+    scale_table_->resizeRowsToContents();
+    options->addWidget(scale_table_, 1);
+    options->addWidget(hint_label(u"EAN-13 labels 2P IIIII VVVVV C: the item code is a product's "
+                                  "barcode or SKU; V is the price in cents or the weight in "
+                                  "grams."_s));
+    columns->addWidget(register_box, 2);
+
     auto *save = new QPushButton(u"Save"_s);
     save->setStyleSheet(u"padding: 10px; margin-top: 10px;"_s);
     connect(save, &QPushButton::clicked, this,
             guarded("save store settings", [this] { save_settings(); }));
-    layout->addWidget(save);
-    layout->addStretch();
+    page->addWidget(save);
 
     load_settings();
 }
@@ -111,6 +158,13 @@ void StoreSettingsWindow::load_settings()
             selected = int(i);
     }
     currency_combo_->setCurrentIndex(std::max(0, selected));
+    for (int prefix = FIRST_SCALE_PREFIX; prefix <= LAST_SCALE_PREFIX; ++prefix)
+        scale_prefix_combo(prefix)->setCurrentIndex(0);
+    for (const ScaleLabelPrefix &p : load_scale_label_prefixes())
+        if (QComboBox *kind = scale_prefix_combo(int(p.prefix)))
+            kind->setCurrentIndex(std::max(0, kind->findData(p.kind)));
+    blind_count_check_->setChecked(row.blind_count.value_or(false));
+    drawer_check_->setChecked(row.drawer_through_printer.value_or(false));
     if (!exists)
         return;
     address_edit_->setText(row.address.value_or(QString()));
@@ -140,8 +194,16 @@ void StoreSettingsWindow::save_settings()
     values.currency_country = currency.country;
     values.currency_code = currency.code;
     values.currency_symbol = currency.symbol;
+    values.blind_count = blind_count_check_->isChecked();
+    values.drawer_through_printer = drawer_check_->isChecked();
+    std::vector<ScaleLabelPrefix> prefixes;
+    for (int prefix = FIRST_SCALE_PREFIX; prefix <= LAST_SCALE_PREFIX; ++prefix) {
+        const QString kind = scale_prefix_combo(prefix)->currentData().toString();
+        if (!kind.isEmpty())
+            prefixes.push_back({0, prefix, kind});
+    }
     try {
-        save_store_settings(values);
+        save_store_settings(values, prefixes);
     } catch (const std::exception &e) {
         prompter().critical(
             this, u"Error"_s,
@@ -149,4 +211,11 @@ void StoreSettingsWindow::save_settings()
         return;
     }
     prompter().information(this, u"Saved"_s, u"Store settings updated."_s);
+}
+
+QComboBox *StoreSettingsWindow::scale_prefix_combo(int prefix) const
+{
+    if (prefix < FIRST_SCALE_PREFIX || prefix > LAST_SCALE_PREFIX)
+        return nullptr;
+    return qobject_cast<QComboBox *>(scale_table_->cellWidget(prefix - FIRST_SCALE_PREFIX, 1));
 }

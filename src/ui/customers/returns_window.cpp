@@ -5,6 +5,7 @@
 #include "core/stored_time.h"
 #include "services/customers/sales_returns.h"
 #include "ui/widgets/action.h"
+#include "ui/widgets/cash_drawer.h"
 #include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
@@ -224,6 +225,9 @@ void ReturnsWindow::process_return()
     }
     switch (outcome) {
     case sales_returns::Outcome::Recorded:
+        // The refund shown goes back partly in cash: the drawer opens for it.
+        if (refund && refund->cash >= 0.005)
+            open_cash_drawer_if_set(this);
         prompter().information(this, u"Return Processed"_s,
                                u"Return recorded successfully."_s +
                                    (refund_line.isEmpty() ? QString() : u"\n"_s + refund_line));

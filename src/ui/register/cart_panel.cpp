@@ -83,10 +83,13 @@ CartPanel::CartPanel(QWidget *parent)
     cash_out_ = new QPushButton(u"Cash Out"_s, this);
     cash_out_->setToolTip(u"Take cash out of the drawer, with the reason"_s);
     cash_out_->setStyleSheet(u"background-color: #b45309;"_s);
+    no_sale_ = new QPushButton(u"No Sale"_s, this);
+    no_sale_->setToolTip(u"Open the cash drawer without a sale"_s);
     drawer->addWidget(cash_in_);
     drawer->addWidget(cash_out_);
+    drawer->addWidget(no_sale_);
     layout->addLayout(drawer);
-    show_drawer_actions(false);
+    show_drawer_actions(false, false);
 }
 
 QLabel *CartPanel::add_totals_line(const QString &caption)
@@ -176,10 +179,11 @@ void CartPanel::show_totals(const CartTotals &totals, std::size_t item_types, in
     next_invoice_->setText(u"Next Invoice #: %1"_s.arg(next_invoice));
 }
 
-void CartPanel::show_drawer_actions(bool shift_open)
+void CartPanel::show_drawer_actions(bool shift_open, bool drawer_on_printer)
 {
     cash_in_->setVisible(shift_open);
     cash_out_->setVisible(shift_open);
+    no_sale_->setVisible(drawer_on_printer);
 }
 
 int CartPanel::current_row() const

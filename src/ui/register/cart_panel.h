@@ -11,7 +11,7 @@ class QPushButton;
 class QTableWidget;
 
 // The sale screen's right-hand panel: the cart table, its two line actions, the totals, and
-// the drawer's Cash In and Cash Out while a shift is open.
+// the drawer's Cash In and Cash Out while a shift is open, and No Sale.
 class CartPanel final : public QFrame
 {
     Q_OBJECT
@@ -39,7 +39,10 @@ public:
     // "Cash In" and "Cash Out", on show only while the cashier's shift is open.
     QPushButton *cash_in_button() const { return cash_in_; }
     QPushButton *cash_out_button() const { return cash_out_; }
-    void show_drawer_actions(bool shift_open);
+    QPushButton *no_sale_button() const { return no_sale_; }
+    // Cash In and Cash Out while a shift is open; No Sale while the drawer opens through the
+    // receipt printer.
+    void show_drawer_actions(bool shift_open, bool drawer_on_printer);
 
 private:
     QLabel *add_totals_line(const QString &caption);
@@ -56,4 +59,5 @@ private:
     QLabel *next_invoice_ = nullptr;
     QPushButton *cash_in_ = nullptr;
     QPushButton *cash_out_ = nullptr;
+    QPushButton *no_sale_ = nullptr;
 };

@@ -107,7 +107,7 @@ std::optional<RecordedSale> SaleWindow::_recorded(CheckoutOutcome outcome)
         return std::nullopt;
     }
     return RecordedSale{std::move(outcome.invoice_no), std::move(outcome.receipt_text),
-                        outcome.change, std::move(outcome.receipt_warning)};
+                        outcome.change, std::move(outcome.receipt_warning), outcome.cash_part};
 }
 
 void SaleWindow::_show_message(const CheckoutMessage &message)
@@ -134,6 +134,8 @@ void SaleWindow::_reset_after(const RecordedSale &sale)
     grid_->refresh_details();
     if (sale.receipt_warning)
         _show_message(*sale.receipt_warning);
+    if (sale.cash_part)
+        open_drawer_if_set();
 }
 
 void SaleWindow::_show_preview(const RecordedSale &sale)

@@ -6,11 +6,14 @@
 #include "ui/register/sale_window.h"
 
 #include "core/formatting.h"
+#include "core/permissions.h"
+#include "services/admin/store_settings.h"
 #include "services/register/shifts.h"
 #include "services/files/print_service.h"
 #include "ui/register/cart_panel.h"
 #include "ui/register/sale_top_bar.h"
 #include "ui/register/shift_close_dialog.h"
+#include "ui/widgets/cash_drawer.h"
 #include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/receipt_preview_dialog.h"
@@ -25,6 +28,13 @@ QString error_text(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
 }
+
+bool blind_count_on()
+{
+    return load_store_settings().blind_count.value_or(false);
+}
+
+
 } // namespace
 
 bool SaleWindow::reread_open_shift()
@@ -81,7 +91,13 @@ void SaleWindow::show_x_report()
     const auto figures = shift_figures(*open_shift_id_);
     if (!figures)
         return;
-    const QString text = build_x_report_text(*figures);
+    // With a blind count, the expected cash is for those who may read the shift reports; a
+    // cashier who only sells first sees it on the Z, after counting.
+    const DrawerFigures drawer =
+        blind_count_on() && !user_has_permission(user_, u"reports.view"_s)
+            ? DrawerFigures::Hidden
+            : DrawerFigures::Shown;
+    const QString text = build_x_report_text(*figures, drawer);
     const QString name = x_report_name(*open_shift_id_, clock_());
     if (const auto error = write_z_report_file(name, text))
         prompter().warning(this, u"X Report Not Saved"_s,
@@ -94,7 +110,37 @@ void SaleWindow::show_x_report()
 void SaleWindow::show_shift_state(bool open)
 {
     top_bar_->show_shift(open);
-    cart_panel_->show_drawer_actions(open);
+    cart_panel_->show_drawer_actions(open, cash_drawer_on_printer());
+}
+
+bool SaleWindow::open_drawer_if_set()
+{
+    return open_cash_drawer_if_set(this);
+}
+
+void SaleWindow::no_sale()
+{
+    // Opening the drawer without a sale is a void's kind of act.
+    if (!permission_granted(this, user_, u"sales.void"_s, u"open the drawer without a sale"_s))
+        return;
+    try {
+        record_register_event(user_.id, NO_SALE_EVENT);
+    } catch (const std::exception &e) {
+        prompter().critical(this, u"Error"_s, u"Could not record the No Sale: "_s + error_text(e));
+        return;
+    }
+    open_drawer_if_set();
+}
+
+void SaleWindow::record_cart_event(const QString &kind, int64_t lines, double amount)
+{
+    try {
+        record_register_event(user_.id, kind, lines, amount);
+    } catch (const std::exception &e) {
+        prompter().warning(this, u"Not Recorded"_s,
+                           u"The change to the cart could not be recorded for the shift "
+                           u"report:\n"_s + error_text(e));
+    }
 }
 
 void SaleWindow::record_cash(CashMovementKind kind)
@@ -137,6 +183,7 @@ void SaleWindow::record_cash(CashMovementKind kind)
                             u"Could not record the %1: "_s.arg(title.toLower()) + error_text(e));
         return;
     }
+    open_drawer_if_set();
     // The slip for the drawer; the amount is recorded whatever the printer does.
     try {
         print_receipt_text(cash_movement_slip(recorded, user_.name),
@@ -155,14 +202,26 @@ void SaleWindow::close_shift_prompt()
     if (!open_shift_id_)
         return;
     const int64_t shift_id = *open_shift_id_;
-    const auto before = shift_figures(shift_id);
-    if (!before)
-        return;
-    ShiftCloseDialog dialog(this, build_z_report_text(*before));
-    if (prompter().exec(dialog) != QDialog::Accepted)
-        return;
+    double counted = 0.0;
+    if (blind_count_on()) {
+        // A blind count: the cash is counted before any expected figure is shown.
+        const auto typed = prompter().get_double(this, u"Close Shift"_s,
+                                                 u"Counted cash in the drawer:"_s, 0.0, 0.0,
+                                                 999999999.99, 2);
+        if (!typed)
+            return;
+        counted = *typed;
+    } else {
+        const auto before = shift_figures(shift_id);
+        if (!before)
+            return;
+        ShiftCloseDialog dialog(this, build_z_report_text(*before));
+        if (prompter().exec(dialog) != QDialog::Accepted)
+            return;
+        counted = dialog.counted_cash();
+    }
     try {
-        close_shift(shift_id, user_.id, dialog.counted_cash());
+        close_shift(shift_id, user_.id, counted);
     } catch (const std::exception &e) {
         prompter().critical(this, u"Error"_s, u"Could not close shift: "_s + error_text(e));
         return;

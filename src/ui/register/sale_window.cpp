@@ -4,6 +4,7 @@
 #include "core/formatting.h"
 #include "core/permissions.h"
 #include "core/theme_prefs.h"
+#include "services/admin/store_settings.h"
 #include "services/register/held_sales.h"
 #include "services/register/shifts.h"
 #include "ui/register/cart_panel.h"
@@ -130,6 +131,8 @@ void SaleWindow::connect_actions()
             guarded("cash in", [this] { record_cash(CashMovementKind::In); }));
     connect(cart_panel_->cash_out_button(), &QPushButton::clicked, this,
             guarded("cash out", [this] { record_cash(CashMovementKind::Out); }));
+    connect(cart_panel_->no_sale_button(), &QPushButton::clicked, this,
+            guarded("no sale", [this] { no_sale(); }));
     connect(grid_, &ProductGrid::product_clicked, this,
             guarded("add product", [this](qint64 id) { add_product_id_to_cart(id); }));
     connect(reflow_timer_, &QTimer::timeout, this,
@@ -222,12 +225,45 @@ void SaleWindow::on_barcode_scanned()
     field->clear();
     if (code.isEmpty())
         return;
+    const auto not_found = [&] {
+        prompter().warning(this, u"Not Found"_s, u"No product matches '%1'."_s.arg(code));
+    };
+    // A scale's label: 13 digits under a prefix the store uses, with the item and its price
+    // or weight inside. Any other code is a barcode or SKU as it stands.
+    if (code.size() == 13 && code.front() == u'2') {
+        if (const auto label = read_scale_label(code, load_scale_label_prefixes())) {
+            const auto product =
+                label->check_digit_ok ? find_product_by_item_code(label->item_code) : std::nullopt;
+            if (!product) {
+                not_found();
+                return;
+            }
+            _add_scale_label_to_cart(*product, *label);
+            return;
+        }
+    }
     const auto product = find_product_by_code(code);
     if (!product) {
-        prompter().warning(this, u"Not Found"_s, u"No product matches '%1'."_s.arg(code));
+        not_found();
         return;
     }
     _add_product_to_cart(*product);
+}
+
+void SaleWindow::_add_scale_label_to_cart(const ProductWithTiers &product, const ScaleLabel &label)
+{
+    double qty = 1.0; // an inactive product is refused when added, whatever the label says
+    if (product.product.is_active.value_or(false)) {
+        const auto from_label = scale_label_qty(label, make_snapshot(product.product, product.tiers));
+        if (!from_label) {
+            prompter().warning(this, u"Scale Label"_s,
+                               u"This label does not give a quantity of %1."_s.arg(
+                                   product.product.name));
+            return;
+        }
+        qty = *from_label;
+    }
+    _add_product_to_cart(product, qty);
 }
 
 void SaleWindow::add_product_id_to_cart(int64_t product_id)
@@ -236,7 +272,7 @@ void SaleWindow::add_product_id_to_cart(int64_t product_id)
         _add_product_to_cart(*product);
 }
 
-void SaleWindow::_add_product_to_cart(const ProductWithTiers &product)
+void SaleWindow::_add_product_to_cart(const ProductWithTiers &product, double qty)
 {
     if (!product.product.is_active.value_or(false)) {
         prompter().warning(this, u"Unavailable"_s,
@@ -247,9 +283,9 @@ void SaleWindow::_add_product_to_cart(const ProductWithTiers &product)
         return l.product.id == product.product.id;
     });
     if (line != cart_.end())
-        line->qty += 1; // the line keeps the snapshot it was created with
+        line->qty += qty; // the line keeps the snapshot it was created with
     else
-        cart_.emplace_back(make_snapshot(product.product, product.tiers), 1.0);
+        cart_.emplace_back(make_snapshot(product.product, product.tiers), qty);
     refresh_all();
 }
 
@@ -289,8 +325,10 @@ void SaleWindow::remove_selected_line()
     const int row = cart_panel_->current_row();
     if (row < 0 || row >= int(cart_.size()))
         return;
+    const double shown = cart_[std::size_t(row)].line_total();
     cart_.erase(cart_.begin() + row);
     refresh_all();
+    record_cart_event(LINE_REMOVED_EVENT, 1, shown);
 }
 
 void SaleWindow::void_cart()
@@ -300,10 +338,13 @@ void SaleWindow::void_cart()
         return;
     if (!prompter().question(this, u"Clear Cart"_s, u"Clear the entire cart?"_s))
         return;
+    const int64_t lines = int64_t(cart_.size());
+    const double shown = _compute_totals().total_payable;
     cart_.clear();
     _set_overall_discount(0.0);
     payment_->paid_amount_input()->setText(u"0"_s);
     refresh_all();
+    record_cart_event(CART_CLEARED_EVENT, lines, shown);
 }
 
 void SaleWindow::_set_overall_discount(double pct)

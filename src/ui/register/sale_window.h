@@ -4,6 +4,7 @@
 #include "core/pricing.h"
 #include "services/register/checkout.h"
 #include "services/register/register_lookup.h"
+#include "services/register/scale_labels.h"
 #include "services/register/shifts.h"
 #include "ui/register/payment_panel.h"
 
@@ -29,6 +30,7 @@ struct RecordedSale {
     QString receipt_text;
     double change = 0.0;
     std::optional<CheckoutMessage> receipt_warning;
+    bool cash_part = false; // some of it was paid in cash
 };
 
 // The register: category panel, product grid, payment panel and cart with its totals. The cart
@@ -49,8 +51,11 @@ public:
     void on_search_changed(const QString &text);
 
     // Filling the cart.
+    // A scanned or typed code: a barcode or SKU, or a scale label under a prefix in use.
     void on_barcode_scanned();
     void add_product_id_to_cart(int64_t product_id);
+    // A scale label's product with the quantity the label stands for.
+    void _add_scale_label_to_cart(const ProductWithTiers &product, const ScaleLabel &label);
     void refresh_all();
     void refresh_totals_only();
     void edit_selected_qty();
@@ -70,6 +75,14 @@ public:
     void close_shift_prompt();
     void show_x_report();
     void record_cash(CashMovementKind kind);
+    // "No Sale": opens the drawer without a sale (sales.void), recorded with the user and time.
+    void no_sale();
+    // When the store opens the drawer through the receipt printer, sends it the pulse; a
+    // printer that fails is reported and stops nothing. Whether the pulse was sent.
+    bool open_drawer_if_set();
+    // Records a cart cleared or a line removed, with the lines and amount shown; a failure is
+    // reported and keeps the cart's change.
+    void record_cart_event(const QString &kind, int64_t lines, double amount);
     // The shift buttons and the drawer actions as the cashier's shift stands.
     void show_shift_state(bool open);
     // Reads the cashier's open shift again and shows the buttons for it; whether one is open.
@@ -149,7 +162,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void _add_product_to_cart(const ProductWithTiers &product);
+    // Adds qty of the product: a new line, or more of the line it already has.
+    void _add_product_to_cart(const ProductWithTiers &product, double qty = 1.0);
     void _set_overall_discount(double pct);
     void connect_actions();
     CheckoutInput _checkout_input() const;

@@ -175,7 +175,7 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
     EXPECT_FALSE(f.is_open());
     EXPECT_EQ(f.cashier_name, u"Amina"_s);
     EXPECT_EQ(f.sales_count, 3);
-    EXPECT_NEAR(f.gross_total, 925.29 + 27 + 54, 1e-9);
+    EXPECT_NEAR(f.sales_total, 925.29 + 27 + 54, 1e-9);
     EXPECT_NEAR(f.tax_total, 2, 1e-9);
     EXPECT_NEAR(f.discount_total, 6, 1e-9);
     EXPECT_NEAR(f.cash_received, 1020, 1e-9);
@@ -200,16 +200,29 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
         sep,
         u"             Z REPORT"_s,
         u"Shift: %1"_s.arg(shift),
+        u"Z number: 1"_s,
         u"Cashier: Amina"_s,
         u"Opened: "_s + f.shift.opened_at->left(16),
         u"Closed: "_s + f.shift.closed_at->left(16),
         sep,
         u"Sales:                           3"_s,
-        u"Gross total:          Rs. 1,006.29"_s,
+        u"Items sold:                      6"_s,
+        u"Sales total:          Rs. 1,006.29"_s,
         u"Tax:                      Rs. 2.00"_s,
+        u"  Tax 0%:                 Rs. 0.00"_s,
+        u"  Tax 8%:                 Rs. 2.00"_s,
         u"Discounts:                Rs. 6.00"_s,
+        u"  Line discounts:         Rs. 0.00"_s,
+        u"  Overall discounts:      Rs. 6.00"_s,
         u"Returns:                         2"_s,
         u"Refunds:                Rs. 943.29"_s,
+        u"  In cash:              Rs. 929.96"_s,
+        u"  Other:                 Rs. 13.33"_s,
+        sep,
+        u"No Sale openings:                0"_s,
+        u"Carts cleared (0):        Rs. 0.00"_s,
+        u"Lines removed (0):        Rs. 0.00"_s,
+        u"Held sales open:                 0"_s,
         sep,
         u"Payments"_s,
         u"Cash                  Rs. 1,020.00"_s,
@@ -223,6 +236,9 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
         u"Expected cash:        Rs. 1,009.33"_s,
         u"Counted cash:         Rs. 1,010.00"_s,
         u"Difference (over):        Rs. 0.67"_s,
+        sep,
+        // Every sale of the store when the shift closed, Bo's and those before the shift too.
+        u"Store grand total:    Rs. 1,066.29"_s,
         sep,
         get_store_name(),
     };
@@ -333,8 +349,9 @@ TEST_F(Shifts, DifferenceIsOverShortOrNothing)
         const int64_t shift = open_shift(amina, 100);
         close_shift(shift, amina, c.counted);
         const QStringList lines = build_z_report_text(*shift_figures(shift)).split(u'\n');
-        ASSERT_GE(lines.size(), 3);
-        EXPECT_EQ(lines[lines.size() - 3], c.line);
+        // The difference ends the drawer's lines, before the store's grand total.
+        ASSERT_GE(lines.size(), 5);
+        EXPECT_EQ(lines[lines.size() - 5], c.line);
     }
 }
 
@@ -488,4 +505,119 @@ TEST_F(Shifts, CashInAndOutCountInTheExpectedCashAndAreListed)
     // A shift without any shows the report as before: no cash in/out lines at all.
     const int64_t plain = open_shift(amina, 10);
     EXPECT_FALSE(build_z_report_text(*shift_figures(plain)).contains(u"Cash in"_s));
+}
+
+// The fuller figures of a shift: items sold, tax per rate, line and overall discounts apart
+// (and a sale recorded before they were kept apart), refunds by tender, No Sale, cleared carts
+// and removed lines, cash in and out in the expected cash, held sales at closing, the Z number
+// across the store and the store's grand total.
+TEST_F(Shifts, FullerFiguresCountWhatTheRegisterDid)
+{
+    sell(bo, {CartLine(soap, 1)}, {{u"cash"_s, 20}}); // before any shift: only in the store total
+    const int64_t shift = open_shift(amina, 100);
+    ProductSnapshot tea_less = tea;
+    tea_less.discount_percent = 10;
+    // Two teas: 25.00 less 2.50 = 22.50, 8 % tax 1.80, line 24.30; a soap 20.00 untaxed; 4 %
+    // overall of 44.30 = 1.772: 42.528 paid with 50.00 cash, change 7.472.
+    const int64_t first = sell(amina, {CartLine(tea_less, 2), CartLine(soap, 1)},
+                               {{u"cash"_s, 50}}, 4);
+    // Two soaps with 10 % overall: 36.00 in cash. Recorded as before the split and the rates
+    // were kept: its discount counts as not split, its tax under no rate.
+    const int64_t older = sell(amina, {CartLine(soap, 2)}, {{u"cash"_s, 36}}, 10);
+    {
+        auto s = get_session();
+        s.exec("UPDATE sales SET overall_discount = NULL WHERE id = " + std::to_string(older));
+        s.exec("UPDATE sale_items SET tax_rate = NULL WHERE sale_id = " + std::to_string(older));
+        s.commit();
+    }
+    give_back(first, soap.id, 1, amina); // 20.00 × 42.528 / 44.30 = 19.20, all in cash
+
+    record_register_event(amina, NO_SALE_EVENT);
+    record_register_event(amina, CART_CLEARED_EVENT, 3, 61.5);
+    record_register_event(amina, LINE_REMOVED_EVENT, 1, 12.5);
+    record_register_event(amina, LINE_REMOVED_EVENT, 1, 20);
+    record_register_event(bo, NO_SALE_EVENT); // Bo has no shift open: in no shift's figures
+    record_cash_movement(shift, amina, CashMovementKind::In, 30, {});
+    record_cash_movement(shift, amina, CashMovementKind::Out, 10, u"window cleaner"_s);
+    const auto hold = [](int64_t cashier) {
+        auto s = get_session();
+        HeldSale h;
+        h.cashier_id = cashier;
+        h.label = u"parked"_s;
+        dbmap::insert(s, h);
+        s.commit();
+    };
+    hold(amina);
+    hold(amina);
+    hold(bo);
+
+    const ShiftFigures open = *shift_figures(shift);
+    EXPECT_EQ(open.held_open, 2);
+    ASSERT_TRUE(open.store_total);
+    EXPECT_NEAR(*open.store_total, 20 + 42.528 + 36, 1e-9);
+    EXPECT_EQ(open.no_sales.count, 1);
+    const QString x = build_x_report_text(open, DrawerFigures::Hidden);
+    EXPECT_TRUE(x.contains(u"X REPORT \u2014 SHIFT STILL OPEN"_s));
+    for (const QString &hidden : {u"Expected cash"_s, u"Opening cash"_s, u"Change given"_s})
+        EXPECT_FALSE(x.contains(hidden)) << hidden.toStdString();
+    EXPECT_TRUE(build_x_report_text(open).contains(u"Expected cash"_s));
+
+    // Bo's shift closes first and takes Z number 1.
+    const int64_t bos = open_shift(bo, 0);
+    close_shift(bos, bo, 0);
+    close_shift(shift, amina, 198.09);
+    hold(amina); // after the close: not the closed shift's
+    const ShiftFigures f = *shift_figures(shift);
+    EXPECT_EQ(shift_figures(bos)->shift.z_number, 1);
+    EXPECT_EQ(f.shift.z_number, 2);
+    EXPECT_EQ(f.held_open, 2);
+    ASSERT_TRUE(f.store_total);
+    EXPECT_NEAR(*f.store_total, 98.528, 1e-9);
+
+    EXPECT_EQ(f.sales_count, 2);
+    EXPECT_NEAR(f.items_sold, 5, 1e-9);
+    ASSERT_EQ(f.tax_by_rate.size(), 3u);
+    EXPECT_EQ(f.tax_by_rate[0].rate, std::nullopt);
+    EXPECT_NEAR(f.tax_by_rate[0].tax, 0, 1e-9);
+    EXPECT_EQ(f.tax_by_rate[1].rate, 0.0);
+    EXPECT_EQ(f.tax_by_rate[2].rate, 8.0);
+    EXPECT_NEAR(f.tax_by_rate[2].tax, 1.8, 1e-9);
+    EXPECT_NEAR(f.line_discounts, 2.5, 1e-9);
+    EXPECT_NEAR(f.overall_discounts, 1.772, 1e-9);
+    EXPECT_NEAR(f.unsplit_discounts, 4, 1e-9);
+    EXPECT_NEAR(f.line_discounts + f.overall_discounts + f.unsplit_discounts, f.discount_total,
+                1e-9);
+    EXPECT_NEAR(f.refunds_total, 19.2, 1e-9);
+    EXPECT_NEAR(f.cash_refunds, 19.2, 1e-9);
+    EXPECT_NEAR(f.other_refunds(), 0, 1e-9);
+    EXPECT_EQ(f.no_sales.count, 1);
+    EXPECT_EQ(f.carts_cleared.count, 1);
+    EXPECT_EQ(f.carts_cleared.lines, 3);
+    EXPECT_NEAR(f.carts_cleared.amount, 61.5, 1e-9);
+    EXPECT_EQ(f.lines_removed.count, 2);
+    EXPECT_NEAR(f.lines_removed.amount, 32.5, 1e-9);
+    // 100 + 50 + 36 cash − 7.472 change − 19.20 refunded + 30 in − 10 out.
+    EXPECT_NEAR(f.expected_cash(), 179.328, 1e-9);
+
+    const QString z = build_z_report_text(f);
+    for (const QString &line :
+         {u"Z number: 2"_s,
+          u"Items sold:                      5"_s,
+          u"  Tax (rate not kept):    Rs. 0.00"_s,
+          u"  Tax 8%:                 Rs. 1.80"_s,
+          u"  Line discounts:         Rs. 2.50"_s,
+          u"  Overall discounts:      Rs. 1.77"_s,
+          u"  Not split:              Rs. 4.00"_s,
+          u"  In cash:               Rs. 19.20"_s,
+          u"No Sale openings:                1"_s,
+          u"Carts cleared (1):       Rs. 61.50"_s,
+          u"Lines removed (2):       Rs. 32.50"_s,
+          u"Held sales open:                 2"_s,
+          u"Expected cash:          Rs. 179.33"_s,
+          u"Counted cash:           Rs. 198.09"_s,
+          u"Difference (over):       Rs. 18.76"_s,
+          u"Store grand total:       Rs. 98.53"_s})
+        EXPECT_TRUE(z.split(u'\n').contains(line)) << line.toStdString() << "\n" << z.toStdString();
+    for (const QString &line : z.split(u'\n'))
+        EXPECT_LE(line.size(), 34) << line.toStdString();
 }

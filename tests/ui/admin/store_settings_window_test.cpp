@@ -104,7 +104,7 @@ TEST_F(StoreSettingsWindowTest, CurrencyListAndCodeOnlyMatchOnReload)
 TEST_F(StoreSettingsWindowTest, TextIsTrimmedBlanksAreNullAndTheThemeIsLeftAlone)
 {
     insert_row(StoreSettings{1, u"Old street"_s, {}, {}, {}, {}, {}, u"Gone Printer"_s,
-                             u"light"_s, u"Pakistan"_s, u"PKR"_s, u"Rs. "_s});
+                             u"light"_s, u"Pakistan"_s, u"PKR"_s, u"Rs. "_s, {}, {}});
     auto w = open();
     EXPECT_EQ(form_field<QLineEdit>(*w, u"Address"_s)->text(), u"Old street"_s);
     // A printer that is no longer installed shows as the system default.
