@@ -11,6 +11,7 @@
 #include "services/files/print_service.h"
 #include "services/register/shifts.h"
 #include "ui/admin/store_settings_window.h"
+#include "ui/customers/returns_window.h"
 #include "ui/widgets/receipt_preview_dialog.h"
 
 #include <QCheckBox>
@@ -369,12 +370,13 @@ TEST_F(DrawerQueue, ThePulseReachesTheQueueAsRawBytes)
     EXPECT_EQ(jobs[0], PULSE);
 }
 
-// A cash sale, Cash In and No Sale open the drawer; a card sale does not.
+// A cash sale, Cash In, No Sale and a cash refund open the drawer; a card sale and its refund
+// do not.
 TEST_F(DrawerQueue, CashSalesAndDrawerActionsSendThePulse)
 {
     add_product({.name = u"Tea"_s, .barcode = u"2001"_s, .price = 12.50});
     set_store(false, true, u"RAWFILE"_s);
-    open_till();
+    open_till(ALL_SALE_CODES + QStringList{u"returns.process"_s});
     prompts.doubles.push_back(10.0);
     window->top_bar()->shift_button()->click();
 
@@ -406,6 +408,29 @@ TEST_F(DrawerQueue, CashSalesAndDrawerActionsSendThePulse)
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(std::count(jobs.begin(), jobs.end(), PULSE), 2);
     EXPECT_TRUE(prompts.of_kind(u"warning"_s).empty());
+
+    // A return of the cash sale gives its refund back in cash: the drawer opens. The card
+    // sale's refund is not cash: it stays shut.
+    const auto give_back = [&](int match_row) {
+        ReturnsWindow returns(user);
+        returns.search_field()->setText(u"INV"_s);
+        find_button(&returns, u"Search"_s)->click();
+        returns.match_table()->selectRow(match_row);
+        returns.lines_table()->setCurrentIndex(returns.lines_table()->model()->index(0, 0));
+        prompts.doubles.push_back(1.0);
+        prompts.texts.push_back(QString());
+        find_button(&returns, u"Process Return for Selected Item"_s)->click();
+        EXPECT_EQ(prompts.last().title, u"Return Processed"_s);
+    };
+    before = raw_jobs();
+    // The newest sale first: the cash sale, then the card sale.
+    give_back(1);
+    QThread::msleep(1500);
+    EXPECT_EQ(raw_jobs(), before) << "a card refund leaves the drawer shut";
+    give_back(0);
+    jobs = new_raw_jobs(before, 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0], PULSE);
 }
 
 } // namespace
