@@ -339,8 +339,10 @@ int main(int argc, char **argv)
                 add(name + "Limit",
                     [&tab_case, year](benchmark::State &s) { tab_limit(s, tab_case, year); },
                     long_measure);
-                // The charted tabs over the year once more without their chart.
-                if (year && ReportsWindow::has_chart(tab_case.tab))
+                // The charted tabs over the year once more without their chart (not Shifts: it
+                // reads a handful of shifts, not the year's sales).
+                if (year && ReportsWindow::has_chart(tab_case.tab) &&
+                    tab_case.tab != ReportsWindow::SHIFTS)
                     add(name + "TableOnly",
                         [&tab_case](benchmark::State &s) { run_tab(s, tab_case, true, true); },
                         long_measure);

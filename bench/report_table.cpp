@@ -164,7 +164,7 @@ std::vector<Row> rows()
         }
     // The charts' cost: each charted tab over the whole year, with its chart vs its table alone.
     for (const char *name :
-         {"SalesReport", "ProfitLoss", "TopProducts", "SalesByCashier", "SalesByCustomer", "Shifts"})
+         {"SalesReport", "ProfitLoss", "TopProducts", "SalesByCashier", "SalesByCustomer"})
         ratio(u"Reports: %1 tab, whole year, with its chart vs its table alone"_s.arg(
                   QString::fromLatin1(name)),
               u"BM_Tab%1Year/"_s.arg(QString::fromLatin1(name)) + BIG,

@@ -48,8 +48,7 @@ int PerDay::index_of(std::string_view stamp)
 
 void PerDay::add(std::string_view stamp, int series, double amount)
 {
-    if (const int i = index_of(stamp); i >= 0)
-        sums_[std::size_t(series)][std::size_t(i)] += amount;
+    add_at(index_of(stamp), series, amount);
 }
 
 void PerDay::count(std::string_view stamp, int64_t n)

@@ -56,6 +56,18 @@ public:
     // Consecutive times of one day cost a comparison of their date.
     void add(std::string_view stamp, int series, double amount);
     void count(std::string_view stamp, int64_t n = 1);
+    // The day of a stored time, -1 outside the range; then add to that day.
+    int index_of(std::string_view stamp);
+    void add_at(int day, int series, double amount)
+    {
+        if (day >= 0)
+            sums_[std::size_t(series)][std::size_t(day)] += amount;
+    }
+    void count_at(int day)
+    {
+        if (day >= 0)
+            ++count_[std::size_t(day)];
+    }
     // The sums of a series (empty for a series it does not have).
     const std::vector<double> &sums(int series) const;
     const std::vector<int64_t> &counts() const { return count_; }
@@ -63,8 +75,6 @@ public:
     QStringList day_texts() const;
 
 private:
-    int index_of(std::string_view stamp);
-
     QDate first_;
     std::vector<std::vector<double>> sums_;
     std::vector<int64_t> count_;

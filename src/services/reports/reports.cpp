@@ -102,8 +102,9 @@ std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, P
                          "s.created_at < ?2 AND s.payment_status = ?3");
         bind_counted(days, range);
         while (days.step()) {
-            per_day->add(days.text(0), LINE_REVENUE, days.real(1));
-            per_day->add(days.text(0), LINE_COGS, days.real(2));
+            const int day = per_day->index_of(days.text(0));
+            per_day->add_at(day, LINE_REVENUE, days.real(1));
+            per_day->add_at(day, LINE_COGS, days.real(2));
         }
     }
     return out;
@@ -156,8 +157,9 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
             ++t.lines;
             any = true;
             if (per_day && t.exists) {
-                per_day->add(lines.text(3), LINE_REVENUE, revenue);
-                per_day->add(lines.text(3), LINE_COGS, qty * t.cost_price);
+                const int day = per_day->index_of(lines.text(3));
+                per_day->add_at(day, LINE_REVENUE, revenue);
+                per_day->add_at(day, LINE_COGS, qty * t.cost_price);
             }
         }
     }
@@ -238,8 +240,9 @@ report_chart::PerDay sales_per_day_of(const Range &range)
 
 void add_sale_to_day(report_chart::PerDay &days, const DailySaleBytes &sale)
 {
-    days.add(sale.created_at, GRAND_TOTAL, sale.grand_total);
-    days.count(sale.created_at);
+    const int day = days.index_of(sale.created_at);
+    days.add_at(day, GRAND_TOTAL, sale.grand_total);
+    days.count_at(day);
 }
 
 report_chart::PerDay sales_per_day(const Range &range)

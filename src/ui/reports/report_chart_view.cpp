@@ -11,9 +11,11 @@
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QStackedBarSeries>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -64,8 +66,10 @@ ReportChartView::Colours ReportChartView::theme_colours()
 ReportChartView::ReportChartView(QWidget *parent) : QChartView(parent)
 {
     setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
     setMinimumHeight(140);
-    chart()->setMargins(QMargins(4, 4, 4, 4));
+    // Room on the right for the last label, centred on the end of its axis.
+    chart()->setMargins(QMargins(4, 4, 36, 4));
     chart()->setBackgroundRoundness(0);
     chart()->layout()->setContentsMargins(0, 0, 0, 0);
 }
@@ -104,6 +108,8 @@ void ReportChartView::show_chart(const report_chart::Chart &chart)
 
 void ReportChartView::style_axis(QAbstractAxis *axis) const
 {
+    // Money shows whole; names are shortened before they get here.
+    axis->setTruncateLabels(false);
     axis->setLabelsBrush(colours_.text);
     axis->setGridLineColor(colours_.grid);
     axis->setLinePenColor(colours_.axis);
@@ -128,6 +134,8 @@ QCategoryAxis *ReportChartView::value_axis(const QString &symbol) const
 
 void ReportChartView::show_tip(const QString &text) const
 {
+    if (text.isEmpty())
+        return;
     // Names in the tip show as typed, never as markup.
     QToolTip::showText(QCursor::pos(),
                        u"<p style='white-space:pre'>"_s + text.toHtmlEscaped() + u"</p>"_s,
@@ -162,58 +170,63 @@ void ReportChartView::add_daily_lines(const QString &symbol)
         c->addSeries(line);
         line->attachAxis(x);
         line->attachAxis(y);
-        connect(line, &QLineSeries::hovered, this, [this, symbol](const QPointF &at, bool shown) {
-            const int i = int(std::lround(at.x()));
-            if (!shown || i < 0 || i >= data_.points.size())
-                return;
-            QString tip = data_.points[i];
-            for (const auto &series : data_.series)
-                tip += u"\n%1: %2"_s.arg(series.name, report_chart::value_label(
-                                                           series.values[std::size_t(i)],
-                                                           data_.unit, symbol));
-            if (std::size_t(i) < data_.counts.size())
-                tip += u"\nSales count: %1"_s.arg(data_.counts[std::size_t(i)]);
-            show_tip(tip);
-        });
     }
+}
+
+QString ReportChartView::tip_at(int point) const
+{
+    if (point < 0 || point >= data_.points.size())
+        return {};
+    const QString symbol = get_currency_symbol();
+    QString tip = data_.points[point];
+    for (const auto &series : data_.series)
+        tip += u"\n%1: %2"_s.arg(series.name,
+                                 report_chart::value_label(series.values[std::size_t(point)],
+                                                           data_.unit, symbol));
+    if (std::size_t(point) < data_.counts.size())
+        tip += u"\nSales count: %1"_s.arg(data_.counts[std::size_t(point)]);
+    return tip;
+}
+
+// Over a chart of days, the day under the pointer shows its figures wherever the pointer is
+// above or below it, not only on the line.
+void ReportChartView::mouseMoveEvent(QMouseEvent *event)
+{
+    QChartView::mouseMoveEvent(event);
+    if (data_.kind != Kind::DAILY_LINES || data_.empty() || chart()->series().isEmpty())
+        return;
+    const QPointF at = chart()->mapFromScene(mapToScene(event->position().toPoint()));
+    if (!chart()->plotArea().contains(at))
+        return;
+    const QPointF value = chart()->mapToValue(at, chart()->series().front());
+    show_tip(tip_at(int(std::lround(value.x()))));
 }
 
 void ReportChartView::add_bars(const QString &symbol)
 {
-    QChart *c = chart();
+    // A category axis up the side starts at the bottom (reversing the axis does not move the
+    // bars in Qt 6.4), so the bars go in from the last: the first stands at the top, as in the
+    // table.
     auto *set = new QBarSet(data_.series.front().name);
-    for (const double v : data_.series.front().values)
-        set->append(v);
+    const auto &values = data_.series.front().values;
+    for (auto v = values.rbegin(); v != values.rend(); ++v)
+        set->append(*v);
     set->setColor(colours_.series[0]);
     set->setBorderColor(colours_.series[0]);
     auto *bars = new QHorizontalBarSeries;
     bars->append(set);
     bars->setBarWidth(0.6);
     auto *names = new QBarCategoryAxis;
-    names->append(distinct_labels(data_.points, NAME_CHARS));
-    names->setReverse(true); // the first at the top, as in the table
+    QStringList labels = distinct_labels(data_.points, NAME_CHARS);
+    std::reverse(labels.begin(), labels.end());
+    names->append(labels);
     names->setGridLineVisible(false);
     style_axis(names);
-    QCategoryAxis *values = value_axis(symbol);
-    c->addSeries(bars);
-    c->addAxis(names, Qt::AlignLeft);
-    c->addAxis(values, Qt::AlignBottom);
-    bars->attachAxis(names);
-    bars->attachAxis(values);
-    connect(bars, &QHorizontalBarSeries::hovered, this,
-            [this, symbol](bool shown, int i, QBarSet *) {
-                if (!shown || i < 0 || i >= data_.points.size())
-                    return;
-                show_tip(u"%1\n%2: %3"_s.arg(data_.points[i], data_.series.front().name,
-                                             report_chart::value_label(
-                                                 data_.series.front().values[std::size_t(i)],
-                                                 data_.unit, symbol)));
-            });
+    add_bar_series(bars, names, Qt::AlignLeft, symbol);
 }
 
 void ReportChartView::add_columns(const QString &symbol)
 {
-    QChart *c = chart();
     auto *over = new QBarSet(u"Over"_s);
     auto *short_set = new QBarSet(u"Short"_s);
     for (const double v : data_.series.front().values) {
@@ -233,19 +246,23 @@ void ReportChartView::add_columns(const QString &symbol)
     points->setGridLineVisible(false);
     points->setLabelsVisible(data_.points.size() <= 16);
     style_axis(points);
+    add_bar_series(columns, points, Qt::AlignBottom, symbol);
+}
+
+void ReportChartView::add_bar_series(QAbstractBarSeries *bars, QAbstractAxis *points,
+                                     Qt::Alignment points_side, const QString &symbol)
+{
+    QChart *c = chart();
     QCategoryAxis *values = value_axis(symbol);
-    c->addSeries(columns);
-    c->addAxis(points, Qt::AlignBottom);
-    c->addAxis(values, Qt::AlignLeft);
-    columns->attachAxis(points);
-    columns->attachAxis(values);
-    connect(columns, &QStackedBarSeries::hovered, this,
-            [this, symbol](bool shown, int i, QBarSet *) {
-                if (!shown || i < 0 || i >= data_.points.size())
-                    return;
-                show_tip(u"%1\n%2: %3"_s.arg(data_.points[i], data_.series.front().name,
-                                             report_chart::value_label(
-                                                 data_.series.front().values[std::size_t(i)],
-                                                 data_.unit, symbol)));
+    c->addSeries(bars);
+    c->addAxis(points, points_side);
+    c->addAxis(values, points_side == Qt::AlignLeft ? Qt::AlignBottom : Qt::AlignLeft);
+    bars->attachAxis(points);
+    bars->attachAxis(values);
+    const bool from_last = points_side == Qt::AlignLeft;
+    connect(bars, &QAbstractBarSeries::hovered, this,
+            [this, from_last](bool shown, int i, QBarSet *) {
+                if (shown)
+                    show_tip(tip_at(from_last ? int(data_.points.size()) - 1 - i : i));
             });
 }

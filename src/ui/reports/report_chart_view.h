@@ -3,6 +3,7 @@
 #include "services/reports/report_chart.h"
 
 #include <QAbstractAxis>
+#include <QAbstractBarSeries>
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QColor>
@@ -28,11 +29,20 @@ public:
     void show_chart(const report_chart::Chart &chart);
     const report_chart::Chart &data() const { return data_; }
     const Colours &colours() const { return colours_; }
+    // What hovering a point shows: its name and figures (the number of sales on a day of the
+    // Sales Report).
+    QString tip_at(int point) const;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void add_daily_lines(const QString &symbol);
     void add_bars(const QString &symbol);
     void add_columns(const QString &symbol);
+    // Adds bars or columns with their points' axis on one side and values on the other.
+    void add_bar_series(QAbstractBarSeries *bars, QAbstractAxis *points, Qt::Alignment points_side,
+                        const QString &symbol);
     void style_axis(QAbstractAxis *axis) const;
     // A value axis labelled with round values in the chart's unit.
     QCategoryAxis *value_axis(const QString &symbol) const;

@@ -30,6 +30,9 @@ namespace
 {
 
 const QString HINT_STYLE = u"color: #8b95a3; font-size: 8.5pt;"_s;
+// The chart's first height above its table, in pixels; ten rows of the table stay in view below
+// it at 1366 x 768.
+constexpr int CHART_HEIGHT = 200;
 
 // "Profit and Loss" -> "Profit_and_Loss" (the export file name before its extension).
 QString default_file_stem(const QString &title)
@@ -299,6 +302,7 @@ void ReportsWindow::add_table(QVBoxLayout *layout, Tab tab, const QStringList &h
     split->setCollapsible(1, false);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    split->setSizes({CHART_HEIGHT, CHART_HEIGHT * 3 / 2});
     layout->addWidget(split);
 }
 

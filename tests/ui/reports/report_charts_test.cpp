@@ -11,6 +11,7 @@
 #include "ui/widgets/theme.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QDateEdit>
 #include <QHorizontalBarSeries>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace report_data;
@@ -94,6 +96,14 @@ protected:
         w.to_field(tab)->setDate(to);
         find_button(w.tabs()->widget(tab), u"Run"_s)->click();
     }
+    // A new screen with the seeded range run on one tab.
+    std::unique_ptr<ReportsWindow> seeded_and_run(Tab tab)
+    {
+        seed_range();
+        auto w = std::make_unique<ReportsWindow>(owner);
+        run(*w, tab);
+        return w;
+    }
 
     static QString cell(const ReportsWindow &w, Tab tab, int row, int column)
     {
@@ -116,26 +126,34 @@ protected:
         }
         return out;
     }
-    // The values of the tab's bar chart and the names on its axis.
-    static std::vector<double> bar_values(const ReportsWindow &w, Tab tab)
+    // The values of the tab's bars from the top down (the axis up the side starts at the
+    // bottom) and the names on that axis in the same order.
+    static std::pair<std::vector<double>, QStringList> bars_from_top(const ReportsWindow &w,
+                                                                     Tab tab)
     {
         const auto series = w.chart(tab)->chart()->series();
         EXPECT_EQ(series.size(), 1);
         auto *bars = qobject_cast<QHorizontalBarSeries *>(series.value(0));
         EXPECT_NE(bars, nullptr);
-        std::vector<double> out;
-        if (bars)
-            for (int i = 0; i < bars->barSets().front()->count(); ++i)
-                out.push_back(bars->barSets().front()->at(i));
+        std::pair<std::vector<double>, QStringList> out;
+        if (!bars)
+            return out;
+        QBarSet *set = bars->barSets().front();
+        for (int i = set->count() - 1; i >= 0; --i)
+            out.first.push_back(set->at(i));
+        const auto axes = bars->attachedAxes();
+        for (QAbstractAxis *axis : axes)
+            if (auto *names = qobject_cast<QBarCategoryAxis *>(axis))
+                for (int i = names->count() - 1; i >= 0; --i)
+                    out.second << names->at(i);
         return out;
     }
 };
 
 TEST_F(ReportChartsTest, SalesPerDayEqualTheTableDayByDay)
 {
-    seed_range();
-    ReportsWindow w(owner);
-    run(w, ReportsWindow::SALES_REPORT);
+    const auto window = seeded_and_run(ReportsWindow::SALES_REPORT);
+    const ReportsWindow &w = *window;
     const auto plotted = lines(w, ReportsWindow::SALES_REPORT);
     ASSERT_EQ(plotted.size(), 1u);
     EXPECT_EQ(plotted[0], (std::vector<double>{50, 0, 0, 45, 10}));
@@ -155,6 +173,11 @@ TEST_F(ReportChartsTest, SalesPerDayEqualTheTableDayByDay)
     }
     EXPECT_EQ(chart.points.front(), u"2026-01-30"_s);
     EXPECT_EQ(chart.points.back(), u"2026-02-03"_s);
+    // Hovering a day shows its sales and their number.
+    EXPECT_EQ(w.chart(ReportsWindow::SALES_REPORT)->tip_at(0),
+              u"2026-01-30\nSales: Rs. 50.00\nSales count: 2"_s);
+    EXPECT_EQ(w.chart(ReportsWindow::SALES_REPORT)->tip_at(1),
+              u"2026-01-31\nSales: Rs. 0.00\nSales count: 0"_s);
 
     // The exported workbook plots the same numbers beside the table (six columns, a summary).
     QTemporaryDir dir;
@@ -171,9 +194,8 @@ TEST_F(ReportChartsTest, SalesPerDayEqualTheTableDayByDay)
 
 TEST_F(ReportChartsTest, ProfitAndLossPerDayAddUpToTheTablesColumns)
 {
-    seed_range();
-    ReportsWindow w(owner);
-    run(w, ReportsWindow::PROFIT_LOSS);
+    const auto window = seeded_and_run(ReportsWindow::PROFIT_LOSS);
+    const ReportsWindow &w = *window;
     const auto plotted = lines(w, ReportsWindow::PROFIT_LOSS);
     ASSERT_EQ(plotted.size(), 3u);
     EXPECT_EQ(plotted[0], (std::vector<double>{50, 0, 0, 50, 10}));
@@ -211,14 +233,19 @@ TEST_F(ReportChartsTest, RankingsPlotTheirFirstTenRows)
     for (const Case &c : cases) {
         run(w, c.tab);
         ASSERT_GT(rows(w, c.tab), 10) << c.tab;
-        const std::vector<double> values = bar_values(w, c.tab);
+        const auto [values, names] = bars_from_top(w, c.tab);
         const report_chart::Chart &chart = w.chart(c.tab)->data();
         ASSERT_EQ(values.size(), 10u) << c.tab;
+        ASSERT_EQ(names.size(), 10) << c.tab;
         for (int r = 0; r < 10; ++r) {
             const QString shown = cell(w, c.tab, r, c.value_column);
             EXPECT_DOUBLE_EQ(values[std::size_t(r)], c.money ? money_of(shown) : shown.toDouble())
                 << c.tab << " row " << r;
             EXPECT_EQ(chart.points[r], cell(w, c.tab, r, 0));
+            EXPECT_EQ(names[r], cell(w, c.tab, r, 0));
+            EXPECT_EQ(w.chart(c.tab)->tip_at(r),
+                      cell(w, c.tab, r, 0) + u"\n"_s + chart.series[0].name + u": "_s +
+                          shown);
         }
     }
 }
@@ -275,6 +302,8 @@ TEST_F(ReportChartsTest, DrawnInTheColoursOfEachTheme)
         ReportChartView *view = w.chart(ReportsWindow::TOP_PRODUCTS);
         QApplication::processEvents();
         ASSERT_GE(view->height(), 140);
+        for (QAbstractAxis *axis : view->chart()->axes())
+            EXPECT_FALSE(axis->labelsTruncated()) << mode.toStdString();
         const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const ReportChartView::Colours &colours = view->colours();
         auto near = [](QRgb a, const QColor &b, int tolerance) {
