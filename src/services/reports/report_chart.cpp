@@ -131,8 +131,9 @@ std::vector<int> label_positions(int count, int max_labels)
     const int step = (count - 1 + max_labels - 2) / (max_labels - 1);
     for (int i = 0; i < count - 1; i += step)
         out.push_back(i);
-    // The last day always shows; the label before it makes room when they would touch.
-    if (!out.empty() && count - 1 - out.back() < step / 2 && out.size() > 1)
+    // The last day always shows; the label before it makes room when they would be closer
+    // than the others.
+    if (out.size() > 1 && count - 1 - out.back() < step)
         out.pop_back();
     out.push_back(count - 1);
     return out;

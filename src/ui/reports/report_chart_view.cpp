@@ -69,7 +69,7 @@ ReportChartView::ReportChartView(QWidget *parent) : QChartView(parent)
     setMouseTracking(true);
     setMinimumHeight(140);
     // Room on the right for the last label, centred on the end of its axis.
-    chart()->setMargins(QMargins(4, 4, 36, 4));
+    chart()->setMargins(QMargins(4, 4, 64, 4));
     chart()->setBackgroundRoundness(0);
     chart()->layout()->setContentsMargins(0, 0, 0, 0);
 }
@@ -215,7 +215,6 @@ void ReportChartView::add_bars(const QString &symbol)
     set->setBorderColor(colours_.series[0]);
     auto *bars = new QHorizontalBarSeries;
     bars->append(set);
-    bars->setBarWidth(0.6);
     auto *names = new QBarCategoryAxis;
     QStringList labels = distinct_labels(data_.points, NAME_CHARS);
     std::reverse(labels.begin(), labels.end());
@@ -240,7 +239,6 @@ void ReportChartView::add_columns(const QString &symbol)
     auto *columns = new QStackedBarSeries;
     columns->append(over);
     columns->append(short_set);
-    columns->setBarWidth(0.6);
     auto *points = new QBarCategoryAxis;
     points->append(distinct_labels(data_.points, 22));
     points->setGridLineVisible(false);
@@ -259,6 +257,8 @@ void ReportChartView::add_bar_series(QAbstractBarSeries *bars, QAbstractAxis *po
     c->addAxis(values, points_side == Qt::AlignLeft ? Qt::AlignBottom : Qt::AlignLeft);
     bars->attachAxis(points);
     bars->attachAxis(values);
+    // A bar or two keep the thickness they have among five.
+    bars->setBarWidth(0.6 * std::min(1.0, double(data_.points.size()) / 5));
     const bool from_last = points_side == Qt::AlignLeft;
     connect(bars, &QAbstractBarSeries::hovered, this,
             [this, from_last](bool shown, int i, QBarSet *) {

@@ -216,6 +216,7 @@ TEST(ReportChartAxes, DayLabelsSpreadWithTheLastAlwaysShown)
         {1, 8, {0}},
         {5, 8, {0, 1, 2, 3, 4}},
         {31, 8, {0, 5, 10, 15, 20, 25, 30}},
+        {31, 10, {0, 4, 8, 12, 16, 20, 24, 30}}, // 28 would crowd the last
         {365, 8, {0, 52, 104, 156, 208, 260, 312, 364}},
     };
     for (const Case &c : cases)
