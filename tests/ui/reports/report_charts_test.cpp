@@ -96,12 +96,14 @@ protected:
         w.to_field(tab)->setDate(to);
         find_button(w.tabs()->widget(tab), u"Run"_s)->click();
     }
-    // A new screen with the seeded range run on one tab.
-    std::unique_ptr<ReportsWindow> seeded_and_run(Tab tab)
+    // A new screen with the seeded range run on one tab, whose chart's lines must be these.
+    std::unique_ptr<ReportsWindow> seeded_and_run(Tab tab,
+                                                  const std::vector<std::vector<double>> &expected)
     {
         seed_range();
         auto w = std::make_unique<ReportsWindow>(owner);
         run(*w, tab);
+        EXPECT_EQ(lines(*w, tab), expected);
         return w;
     }
 
@@ -152,11 +154,10 @@ protected:
 
 TEST_F(ReportChartsTest, SalesPerDayEqualTheTableDayByDay)
 {
-    const auto window = seeded_and_run(ReportsWindow::SALES_REPORT);
+    const auto window = seeded_and_run(ReportsWindow::SALES_REPORT, {{50, 0, 0, 45, 10}});
     const ReportsWindow &w = *window;
     const auto plotted = lines(w, ReportsWindow::SALES_REPORT);
     ASSERT_EQ(plotted.size(), 1u);
-    EXPECT_EQ(plotted[0], (std::vector<double>{50, 0, 0, 45, 10}));
     // Each day's point is the sum of that day's Total cells; its count the number of its rows.
     const report_chart::Chart &chart = w.chart(ReportsWindow::SALES_REPORT)->data();
     ASSERT_EQ(chart.points.size(), 5);
@@ -194,13 +195,11 @@ TEST_F(ReportChartsTest, SalesPerDayEqualTheTableDayByDay)
 
 TEST_F(ReportChartsTest, ProfitAndLossPerDayAddUpToTheTablesColumns)
 {
-    const auto window = seeded_and_run(ReportsWindow::PROFIT_LOSS);
+    const auto window = seeded_and_run(ReportsWindow::PROFIT_LOSS,
+                                       {{50, 0, 0, 50, 10}, {11, 0, 0, 9, 2}, {39, 0, 0, 41, 8}});
     const ReportsWindow &w = *window;
     const auto plotted = lines(w, ReportsWindow::PROFIT_LOSS);
     ASSERT_EQ(plotted.size(), 3u);
-    EXPECT_EQ(plotted[0], (std::vector<double>{50, 0, 0, 50, 10}));
-    EXPECT_EQ(plotted[1], (std::vector<double>{11, 0, 0, 9, 2}));
-    EXPECT_EQ(plotted[2], (std::vector<double>{39, 0, 0, 41, 8}));
     // Revenue, COGS and Gross Profit: each line adds up to its column.
     for (int series = 0; series < 3; ++series) {
         double column = 0, line = 0;
