@@ -153,7 +153,8 @@ private:
                 i == 0 ? path.moveTo(pt) : path.lineTo(pt);
             }
             p_.setBrush(Qt::NoBrush);
-            p_.setPen(QPen(series_colour(s), line_ * 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p_.setPen(
+                QPen(series_colour(s), line_ * 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             if (n == 1)
                 p_.drawEllipse(path.currentPosition(), line_ * 3, line_ * 3);
             else

@@ -180,9 +180,9 @@ QString ReportChartView::tip_at(int point) const
     const QString symbol = get_currency_symbol();
     QString tip = data_.points[point];
     for (const auto &series : data_.series)
-        tip += u"\n%1: %2"_s.arg(series.name,
-                                 report_chart::value_label(series.values[std::size_t(point)],
-                                                           data_.unit, symbol));
+        tip += u"\n%1: %2"_s.arg(
+            series.name,
+            report_chart::value_label(series.values[std::size_t(point)], data_.unit, symbol));
     if (std::size_t(point) < data_.counts.size())
         tip += u"\nSales count: %1"_s.arg(data_.counts[std::size_t(point)]);
     return tip;

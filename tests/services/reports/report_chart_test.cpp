@@ -103,7 +103,9 @@ TEST_F(ReportChartData, ProfitAndLossPerDayAddUpToTheRows)
         revenue += p.revenue;
         cogs += p.qty * p.cost_price;
     }
-    auto sum = [](const std::vector<double> &v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+    auto sum = [](const std::vector<double> &v) {
+        return std::accumulate(v.begin(), v.end(), 0.0);
+    };
     EXPECT_DOUBLE_EQ(sum(chart.series[0].values), revenue);
     EXPECT_DOUBLE_EQ(sum(chart.series[1].values), cogs);
     EXPECT_DOUBLE_EQ(sum(chart.series[2].values), revenue - cogs);
@@ -183,8 +185,8 @@ TEST(ReportChartAxes, RoundTicksCoverTheValuesAndZero)
         double min, max;
         double low, high, step;
     } cases[] = {
-        {0, 0, 0, 1, 0.2},        {0, 95, 0, 100, 20},     {3, 47, 0, 50, 10},
-        {-12, 30, -20, 30, 10},   {-7.5, -1, -8, 0, 2},    {0, 1234567, 0, 1500000, 500000},
+        {0, 0, 0, 1, 0.2},      {0, 95, 0, 100, 20},  {3, 47, 0, 50, 10},
+        {-12, 30, -20, 30, 10}, {-7.5, -1, -8, 0, 2}, {0, 1234567, 0, 1500000, 500000},
     };
     for (const Case &c : cases) {
         const report_chart::Ticks t = report_chart::nice_ticks(c.min, c.max);

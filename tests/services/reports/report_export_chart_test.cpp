@@ -56,8 +56,8 @@ TEST_F(ReportExportChart, PdfDrawsTheChartAboveTheTableOnPageOne)
         EXPECT_TRUE(page_one.contains(label)) << label.toStdString() << "\n"
                                               << page_one.toStdString();
     // The day labels stand above the table's header.
-    const QString words = run_tool(
-        u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, path, u"-"_s});
+    const QString words =
+        run_tool(u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, path, u"-"_s});
     auto top_of = [&](const QString &word) {
         const auto m = QRegularExpression(u"yMin=\"([\\d.]+)\"[^>]*>"_s +
                                           QRegularExpression::escape(word) + u"<"_s)
@@ -118,8 +118,8 @@ TEST_F(ReportExportChart, WorkbookHoldsANativeChartOfThePlottedCells)
 {
     QTemporaryDir dir;
     struct Case {
-        int table_rows;     // fewer and more rows than points
-        const char *title;  // a sheet name that needs quoting
+        int table_rows;    // fewer and more rows than points
+        const char *title; // a sheet name that needs quoting
     } cases[] = {{2, "Sales Report"}, {6, "Profit & Loss's"}};
     for (const Case &c : cases) {
         const QString title = QString::fromUtf8(c.title);

@@ -72,21 +72,21 @@ protected:
     // and an unpaid sale beside it), one on the 3rd just before midnight.
     void seed_range()
     {
-        add_line_row(sale(u"INV-1"_s, u"2026-01-30 10:00:00.000000"_s, carl, u"Ann"_s, 30), tea,
-                     3, 10, 30);
-        add_line_row(sale(u"INV-2"_s, u"2026-01-30 18:00:00.000000"_s, dana,
-                          u"Walk-in Customer"_s, 20),
-                     cake, 1, 20, 20);
+        add_line_row(sale(u"INV-1"_s, u"2026-01-30 10:00:00.000000"_s, carl, u"Ann"_s, 30), tea, 3,
+                     10, 30);
+        add_line_row(
+            sale(u"INV-2"_s, u"2026-01-30 18:00:00.000000"_s, dana, u"Walk-in Customer"_s, 20),
+            cake, 1, 20, 20);
         const int64_t third = sale(u"INV-3"_s, u"2026-02-02 09:00:00.000000"_s, carl, u"Ann"_s, 45);
         const int64_t line = add_line_row(third, tea, 2, 10, 20);
         add_line_row(third, cake, 1, 30, 30);
         add_return_row(third, line, tea, 1, true, carl, u"2026-02-02 15:00:00.000000"_s);
-        add_line_row(sale(u"INV-4"_s, u"2026-02-02 12:00:00.000000"_s, carl, u"Ann"_s, 99,
-                          u"held"_s),
-                     tea, 9, 11, 99);
-        add_line_row(sale(u"INV-5"_s, u"2026-02-03 23:59:59.500000"_s, dana,
-                          u"T-Shirt <S> fan"_s, 10),
-                     tea, 1, 10, 10);
+        add_line_row(
+            sale(u"INV-4"_s, u"2026-02-02 12:00:00.000000"_s, carl, u"Ann"_s, 99, u"held"_s), tea,
+            9, 11, 99);
+        add_line_row(
+            sale(u"INV-5"_s, u"2026-02-03 23:59:59.500000"_s, dana, u"T-Shirt <S> fan"_s, 10), tea,
+            1, 10, 10);
     }
 
     void run(ReportsWindow &w, Tab tab)
@@ -243,8 +243,7 @@ TEST_F(ReportChartsTest, RankingsPlotTheirFirstTenRows)
             EXPECT_EQ(chart.points[r], cell(w, c.tab, r, 0));
             EXPECT_EQ(names[r], cell(w, c.tab, r, 0));
             EXPECT_EQ(w.chart(c.tab)->tip_at(r),
-                      cell(w, c.tab, r, 0) + u"\n"_s + chart.series[0].name + u": "_s +
-                          shown);
+                      cell(w, c.tab, r, 0) + u"\n"_s + chart.series[0].name + u": "_s + shown);
         }
     }
 }
@@ -320,8 +319,8 @@ TEST_F(ReportChartsTest, DrawnInTheColoursOfEachTheme)
             }
         const int all = image.width() * image.height();
         EXPECT_GT(background, all / 3) << mode.toStdString();
-        EXPECT_GT(bars, 500) << mode.toStdString(); // the two products' bars
-        EXPECT_GT(text, 50) << mode.toStdString();  // names and money on the axes
+        EXPECT_GT(bars, 500) << mode.toStdString();              // the two products' bars
+        EXPECT_GT(text, 50) << mode.toStdString();               // names and money on the axes
         EXPECT_LT(background + bars, all) << mode.toStdString(); // something else is drawn
         backgrounds[mode_index++] = colours.background;
     }
