@@ -2,8 +2,9 @@
 // 3,000,000 sales, each over the year ending on the day of generation): each tab run over its
 // default range and over the whole year until its table holds the rows and the screen is
 // painted, beside its limit: the same rows read by a bare sqlite3 statement plus one paint of
-// the same shown screen. Also entering the screen and showing each tab once, and the Returns
-// screen's search.
+// the same shown screen; the tabs with a chart also over the year with their table alone, which
+// their chart may exceed by 10 %. Also entering the screen and showing each tab once, and the
+// Returns screen's search.
 
 #include "bench_support.h"
 
@@ -199,10 +200,14 @@ void until_filled(ReportsWindow &window, ReportsWindow::Tab tab, int64_t expecte
 }
 
 // The tab run again (its Run button) over the range, until its rows are shown and painted.
-void run_tab(benchmark::State &state, const TabMeasure &tab_case, bool whole_year)
+// With `table_only`, the tab does its table's work alone (no chart): what its chart adds is the
+// difference.
+void run_tab(benchmark::State &state, const TabMeasure &tab_case, bool whole_year,
+             bool table_only = false)
 {
     open_shop(bench_shop());
     auto window = open_screen(first_admin());
+    window->set_charts_shown(!table_only);
     window->tabs()->setCurrentIndex(tab_case.tab);
     const QStringList range = range_texts(*window, tab_case, whole_year);
     const int64_t expected = bare_rows(tab_case, range);
@@ -334,6 +339,13 @@ int main(int argc, char **argv)
                 add(name + "Limit",
                     [&tab_case, year](benchmark::State &s) { tab_limit(s, tab_case, year); },
                     long_measure);
+                // The charted tabs over the year once more without their chart (not Shifts: it
+                // reads a handful of shifts, not the year's sales).
+                if (year && ReportsWindow::has_chart(tab_case.tab) &&
+                    tab_case.tab != ReportsWindow::SHIFTS)
+                    add(name + "TableOnly",
+                        [&tab_case](benchmark::State &s) { run_tab(s, tab_case, true, true); },
+                        long_measure);
             }
         }
         if (big) {

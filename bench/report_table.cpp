@@ -162,6 +162,13 @@ std::vector<Row> rows()
                                                               : u"default range"_s),
                   program + u"/"_s + BIG, program + u"Limit/"_s + BIG, 1.5);
         }
+    // The charts' cost: each charted tab over the whole year, with its chart vs its table alone.
+    for (const char *name :
+         {"SalesReport", "ProfitLoss", "TopProducts", "SalesByCashier", "SalesByCustomer"})
+        ratio(u"Reports: %1 tab, whole year, with its chart vs its table alone"_s.arg(
+                  QString::fromLatin1(name)),
+              u"BM_Tab%1Year/"_s.arg(QString::fromLatin1(name)) + BIG,
+              u"BM_Tab%1YearTableOnly/"_s.arg(QString::fromLatin1(name)) + BIG, 1.1);
     ratio(u"Reports: entering the screen and showing every tab vs their rows bare + paints"_s,
           at("BM_OpenReportsAllTabs"), at("BM_OpenReportsAllTabsLimit"), 1.5);
     ratio(u"Returns: invoice search (Enter) until painted vs its query bare + a paint"_s,

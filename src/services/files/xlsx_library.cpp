@@ -37,6 +37,18 @@ XlsxLibrary load()
     bind(handle, lib.worksheet_activate, "worksheet_activate");
     bind(handle, lib.worksheet_set_column, "worksheet_set_column");
     bind(handle, lib.lxw_strerror, "lxw_strerror");
+    bind(handle, lib.format_set_num_format, "format_set_num_format");
+    bind(handle, lib.workbook_add_chart, "workbook_add_chart");
+    bind(handle, lib.chart_add_series, "chart_add_series");
+    bind(handle, lib.chart_series_set_categories, "chart_series_set_categories");
+    bind(handle, lib.chart_series_set_values, "chart_series_set_values");
+    bind(handle, lib.chart_series_set_name_range, "chart_series_set_name_range");
+    bind(handle, lib.chart_series_set_points, "chart_series_set_points");
+    bind(handle, lib.chart_title_set_name, "chart_title_set_name");
+    bind(handle, lib.chart_legend_set_position, "chart_legend_set_position");
+    bind(handle, lib.chart_axis_set_num_format, "chart_axis_set_num_format");
+    bind(handle, lib.chart_axis_set_reverse, "chart_axis_set_reverse");
+    bind(handle, lib.worksheet_insert_chart_opt, "worksheet_insert_chart_opt");
     return lib; // the handle stays open for the life of the program
 }
 

@@ -8,7 +8,9 @@
 #include <QPrinter>
 #include <QTextLayout>
 
+#include "core/currency.h"
 #include "services/files/xlsx_library.h"
+#include "services/reports/chart_painter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -62,10 +64,14 @@ constexpr qreal TITLE_POINT_SIZE = 16;
 constexpr qreal CELL_PADDING_PT = 4;
 constexpr qreal GAP_PT = 8;
 constexpr qreal RULE_PT = 0.5;
+constexpr qreal CHART_HEIGHT_PT = 220;
+constexpr qreal CHART_POINT_SIZE = 8;
 // Rows between two calls of the progress callback.
 constexpr qsizetype PDF_PROGRESS_STEP = 1000;
 // Per column, this many of the longest texts (by characters) are measured for its width.
 constexpr std::size_t WIDEST_MEASURED = 8;
+// The columns of the plotted values in a workbook.
+constexpr double PLOTTED_WIDTH = 16;
 
 // A table laid out on the pages of a printer: column widths once for the whole table, then
 // each row measured, placed and drawn as it comes, a new page (with the header row) whenever
@@ -95,6 +101,19 @@ public:
         if (!summary.isEmpty())
             y = draw_paragraph(summary, body_font_, y + GAP_PT * pt_ / 2);
         top_ = y + GAP_PT * pt_;
+    }
+
+    // The chart between the heading and the table: the page's width, a third of its height.
+    void draw_chart(const report_chart::Chart &chart)
+    {
+        if (chart.empty())
+            return;
+        const qreal height = std::min(page_.height() / 3, CHART_HEIGHT_PT * pt_);
+        report_chart::paint_chart(painter_, QRectF(0, top_, page_.width(), height), chart,
+                                  get_currency_symbol(), font_of(CHART_POINT_SIZE, false),
+                                  RULE_PT * pt_);
+        painter_.setPen(QPen(Qt::black, RULE_PT * pt_));
+        top_ += height + GAP_PT * pt_;
     }
 
     void lay_out_columns()
@@ -344,7 +363,7 @@ private:
 };
 
 void print_pdf(const QString &path, const QString &title, const QString &summary,
-               const TableRows &table, const Progress &progress)
+               const TableRows &table, const Progress &progress, const report_chart::Chart &chart)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -357,6 +376,7 @@ void print_pdf(const QString &path, const QString &title, const QString &summary
     try {
         PdfTable pdf(printer, painter, table);
         pdf.draw_heading(title, summary);
+        pdf.draw_chart(chart);
         pdf.lay_out_columns();
         pdf.draw_rows(progress);
     } catch (...) {
@@ -370,15 +390,17 @@ void print_pdf(const QString &path, const QString &title, const QString &summary
 } // namespace
 
 void write_pdf(const QString &path, const QString &title, const QString &summary,
-               const TableData &table, const Progress &progress)
+               const TableData &table, const Progress &progress, const report_chart::Chart &chart)
 {
-    write_pdf(path, title, summary, rows_of(table), progress);
+    write_pdf(path, title, summary, rows_of(table), progress, chart);
 }
 
 void write_pdf(const QString &path, const QString &title, const QString &summary,
-               const TableRows &table, const Progress &progress)
+               const TableRows &table, const Progress &progress, const report_chart::Chart &chart)
 {
-    write_whole(path, [&](const QString &part) { print_pdf(part, title, summary, table, progress); });
+    write_whole(path, [&](const QString &part) {
+        print_pdf(part, title, summary, table, progress, chart);
+    });
 }
 
 namespace
@@ -483,8 +505,128 @@ const char *utf8_into(std::string &buffer, const QString &text)
     return buffer.c_str();
 }
 
+// The plotted values beside the report and the chart that reads them. Rows of the sheet are
+// written in order, once each (the workbook streams them to disk), so each row of the plotted
+// table is written with the report's row beside it.
+class PlottedTable
+{
+public:
+    PlottedTable(const XlsxLibrary &lib, lxw_workbook *wb, lxw_worksheet *ws,
+                 const report_chart::Chart &chart, lxw_col_t first_col, lxw_format *bold)
+        : lib_(lib), wb_(wb), ws_(ws), chart_(chart), col_(first_col), bold_(bold)
+    {
+        if (chart_.empty())
+            return;
+        money_format_ = money_number_format();
+        number_ = lib_.workbook_add_format(wb_);
+        if (chart_.unit == report_chart::Unit::MONEY)
+            lib_.format_set_num_format(number_, money_format_.c_str());
+    }
+
+    qsizetype size() const { return chart_.empty() ? 0 : chart_.points.size(); }
+
+    // Row `k` of the plotted table (-1: its header) at sheet row `row`.
+    void write_row(qsizetype k, lxw_row_t row, std::string &utf8)
+    {
+        if (chart_.empty() || k >= chart_.points.size())
+            return;
+        if (k < 0) {
+            first_row_ = row;
+            check(lib_.worksheet_write_string(ws_, row, col_, utf8_into(utf8, chart_.point_header),
+                                              bold_));
+            for (std::size_t s = 0; s < chart_.series.size(); ++s)
+                check(lib_.worksheet_write_string(ws_, row, col_ + lxw_col_t(s + 1),
+                                                  utf8_into(utf8, chart_.series[s].name), bold_));
+            return;
+        }
+        if (!chart_.points[k].isEmpty())
+            check(lib_.worksheet_write_string(ws_, row, col_, utf8_into(utf8, chart_.points[k]),
+                                              nullptr));
+        for (std::size_t s = 0; s < chart_.series.size(); ++s)
+            check(lib_.worksheet_write_number(ws_, row, col_ + lxw_col_t(s + 1),
+                                              chart_.series[s].values[std::size_t(k)], number_));
+    }
+
+    void add_chart(const QByteArray &sheet, const QString &title, std::string &utf8)
+    {
+        if (chart_.empty())
+            return;
+        using report_chart::Kind;
+        const uint8_t type = chart_.kind == Kind::DAILY_LINES      ? LXW_CHART_LINE
+                             : chart_.kind == Kind::HORIZONTAL_BARS ? LXW_CHART_BAR
+                                                                    : LXW_CHART_COLUMN;
+        lxw_chart *chart = lib_.workbook_add_chart(wb_, type);
+        if (!chart)
+            throw std::runtime_error("the chart could not be added");
+        const lxw_row_t first = first_row_ + 1, last = first_row_ + lxw_row_t(size());
+        // A column per point when the colour tells above from below zero.
+        std::vector<lxw_chart_fill> fills;
+        std::vector<lxw_chart_point> points;
+        std::vector<lxw_chart_point *> point_list;
+        if (chart_.kind == Kind::COLUMNS_AROUND_ZERO) {
+            const auto &values = chart_.series.front().values;
+            fills.reserve(values.size());
+            points.reserve(values.size());
+            for (const double v : values) {
+                const QColor c =
+                    v < 0 ? report_chart::BELOW_ZERO_COLOUR : report_chart::ABOVE_ZERO_COLOUR;
+                fills.push_back({lxw_color_t(c.rgb() & 0xFFFFFF), 0, 0});
+                points.push_back({nullptr, &fills.back(), nullptr});
+            }
+            for (auto &p : points)
+                point_list.push_back(&p);
+            point_list.push_back(nullptr);
+        }
+        for (std::size_t s = 0; s < chart_.series.size(); ++s) {
+            lxw_chart_series *series = lib_.chart_add_series(chart, nullptr, nullptr);
+            if (!series)
+                throw std::runtime_error("the chart's series could not be added");
+            const lxw_col_t values = col_ + lxw_col_t(s + 1);
+            lib_.chart_series_set_categories(series, sheet.constData(), first, col_, last, col_);
+            lib_.chart_series_set_values(series, sheet.constData(), first, values, last, values);
+            lib_.chart_series_set_name_range(series, sheet.constData(), first_row_, values);
+            if (!point_list.empty())
+                check(lib_.chart_series_set_points(series, point_list.data()));
+        }
+        lib_.chart_title_set_name(chart, utf8_into(utf8, title));
+        lib_.chart_legend_set_position(chart, chart_.series.size() > 1 ? LXW_CHART_LEGEND_BOTTOM
+                                                                      : LXW_CHART_LEGEND_NONE);
+        // In a bar chart the names run down the x axis: the first at the top, as in the table.
+        if (chart_.kind == Kind::HORIZONTAL_BARS)
+            lib_.chart_axis_set_reverse(chart->x_axis);
+        if (chart_.unit == report_chart::Unit::MONEY)
+            lib_.chart_axis_set_num_format(chart->y_axis, money_format_.c_str());
+        lxw_chart_options options{};
+        options.x_scale = 1.5;
+        options.y_scale = 1.3;
+        check(lib_.worksheet_insert_chart_opt(
+            ws_, first_row_, col_ + lxw_col_t(chart_.series.size() + 2), chart, &options));
+    }
+
+private:
+    // The store's money format as a number format: its symbol as literal text.
+    std::string money_number_format() const
+    {
+        QString symbol = get_currency_symbol();
+        symbol.remove(u'"');
+        const std::string quoted = (u"\""_s + symbol + u"\""_s).toStdString();
+        return quoted + "#,##0.00;-" + quoted + "#,##0.00";
+    }
+
+    const XlsxLibrary &lib_;
+    lxw_workbook *wb_;
+    lxw_worksheet *ws_;
+    const report_chart::Chart &chart_;
+    lxw_col_t col_;
+    lxw_format *bold_;
+    lxw_format *number_ = nullptr;
+    lxw_row_t first_row_ = 0;
+    std::string money_format_;
+};
+
 void write_workbook(const QString &path, const QString &title, const QString &summary,
-                    const TableRows &table, const Progress &progress)
+                    const TableRows &table, const Progress &progress,
+                    const report_chart::Chart &chart)
 {
     const QByteArray file = QFile::encodeName(path);
     const XlsxLibrary &lib = xlsx_library();
@@ -522,6 +664,8 @@ void write_workbook(const QString &path, const QString &title, const QString &su
     ++row; // the blank row
     for (qsizetype c = 0; c < table.headers.size(); ++c)
         put(row, static_cast<lxw_col_t>(c), table.headers[c], bold);
+    PlottedTable plotted(lib, wb.get(), ws, chart, lxw_col_t(table.headers.size() + 1), bold);
+    plotted.write_row(-1, row, utf8);
     ++row;
     const qsizetype total = table.count;
     // Each text is read once: the widths are taken from the rows as they are written, and set
@@ -536,15 +680,23 @@ void write_workbook(const QString &path, const QString &title, const QString &su
             put(row, static_cast<lxw_col_t>(c), cells[c], nullptr);
             longest.see(c, cells[c]);
         }
+        plotted.write_row(done, row, utf8);
         ++row;
         ++done;
         if (progress && done % 5000 == 0 && !progress(done, total))
             throw std::runtime_error("the export was cancelled");
     }
+    for (qsizetype k = total; k < plotted.size(); ++k)
+        plotted.write_row(k, row++, utf8);
+    plotted.add_chart(sheet_name, title, utf8);
     const auto widths = longest.widths();
     for (std::size_t c = 0; c < widths.size(); ++c)
         check(lib.worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                        widths[c], nullptr));
+    if (plotted.size() > 0)
+        check(lib.worksheet_set_column(ws, lxw_col_t(widths.size() + 1),
+                                       lxw_col_t(widths.size() + 1 + chart.series.size()),
+                                       PLOTTED_WIDTH, nullptr));
     check(xlsx_library().workbook_close(wb.release()));
     if (progress)
         progress(total, total);
@@ -553,16 +705,17 @@ void write_workbook(const QString &path, const QString &title, const QString &su
 } // namespace
 
 void write_xlsx(const QString &path, const QString &title, const QString &summary,
-                const TableData &table, const Progress &progress)
+                const TableData &table, const Progress &progress, const report_chart::Chart &chart)
 {
-    write_xlsx(path, title, summary, rows_of(table), progress);
+    write_xlsx(path, title, summary, rows_of(table), progress, chart);
 }
 
 void write_xlsx(const QString &path, const QString &title, const QString &summary,
-                const TableRows &table, const Progress &progress)
+                const TableRows &table, const Progress &progress, const report_chart::Chart &chart)
 {
-    write_whole(path,
-                [&](const QString &part) { write_workbook(part, title, summary, table, progress); });
+    write_whole(path, [&](const QString &part) {
+        write_workbook(part, title, summary, table, progress, chart);
+    });
 }
 
 } // namespace report_export

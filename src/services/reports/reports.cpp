@@ -62,7 +62,7 @@ enum class ProductOrder { BY_QTY, BY_REVENUE };
 constexpr int64_t MAX_DENSE_PRODUCT_ID = 5'000'000;
 
 const char *const LINES_OF_COUNTED_SALES =
-    "SELECT si.product_id, si.qty, si.line_total FROM sales s "
+    "SELECT si.product_id, si.qty, si.line_total, s.created_at FROM sales s "
     "JOIN sale_items si ON si.sale_id = s.id WHERE"
     " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3";
 
@@ -75,7 +75,8 @@ void bind_counted(RawQuery &q, const Range &range)
 
 // The same totals grouped and ordered by the database, for a catalogue whose ids are too far
 // apart to index by.
-std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, ProductOrder order)
+std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, ProductOrder order,
+                                               report_chart::PerDay *per_day)
 {
     RawQuery q(s, order == ProductOrder::BY_QTY
                       ? "SELECT p.id, p.name, COALESCE(SUM(si.qty), 0), "
@@ -94,14 +95,28 @@ std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, P
     std::vector<ProductSales> out;
     while (q.step())
         out.push_back({q.int64(0), q.qtext(1), q.real(2), q.real(3), q.int64(4), q.real(5)});
+    if (per_day) {
+        RawQuery days(s, "SELECT s.created_at, si.line_total, si.qty * COALESCE(p.cost_price, 0) "
+                         "FROM sales s JOIN sale_items si ON si.sale_id = s.id "
+                         "JOIN products p ON p.id = si.product_id WHERE s.created_at >= ?1 AND "
+                         "s.created_at < ?2 AND s.payment_status = ?3");
+        bind_counted(days, range);
+        while (days.step()) {
+            const int day = per_day->index_of(days.text(0));
+            per_day->add_at(day, LINE_REVENUE, days.real(1));
+            per_day->add_at(day, LINE_COGS, days.real(2));
+        }
+    }
     return out;
 }
 
 // Per product sold in the range. The lines of the counted sales are summed in one pass in the
 // order the database reads them (the same sums, in the same order, as SUM() over the join), then
 // the products sold are named from one read of the catalogue, and sorted here: grouping and
-// ordering a year of lines inside the database takes several times as long.
-std::vector<ProductSales> product_sales(const Range &range, ProductOrder order)
+// ordering a year of lines inside the database takes several times as long. With `per_day`, the
+// same lines' totals and costs are also added to their days.
+std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
+                                        report_chart::PerDay *per_day = nullptr)
 {
     struct Totals {
         double qty = 0, revenue = 0;
@@ -115,8 +130,17 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order)
     // year of lines costs no hashing. A line naming an id above the largest has no product.
     const int64_t max_id = dbmap::scalar<int64_t>(s, "SELECT MAX(id) FROM products").value_or(0);
     if (max_id <= 0 || max_id > MAX_DENSE_PRODUCT_ID)
-        return product_sales_sparse(s, range, order);
+        return product_sales_sparse(s, range, order, per_day);
     std::vector<Totals> sold(static_cast<std::size_t>(max_id) + 1);
+    if (per_day) {
+        // A day's cost of goods needs each line's cost as the line goes by.
+        RawQuery costs(s, "SELECT id, cost_price FROM products");
+        while (costs.step())
+            if (const int64_t id = costs.int64(0); id > 0 && id <= max_id) {
+                sold[static_cast<std::size_t>(id)].exists = true;
+                sold[static_cast<std::size_t>(id)].cost_price = costs.real(1);
+            }
+    }
     bool any = false;
     {
         RawQuery lines(s, LINES_OF_COUNTED_SALES);
@@ -126,17 +150,24 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order)
             if (lines.is_null(0) || id <= 0 || id > max_id)
                 continue; // no product to join
             Totals &t = sold[static_cast<std::size_t>(id)];
-            if (!lines.is_null(1))
-                t.qty += lines.real(1);
-            if (!lines.is_null(2))
-                t.revenue += lines.real(2);
+            const double qty = lines.is_null(1) ? 0.0 : lines.real(1);
+            const double revenue = lines.is_null(2) ? 0.0 : lines.real(2);
+            t.qty += qty;
+            t.revenue += revenue;
             ++t.lines;
             any = true;
+            if (per_day && t.exists) {
+                const int day = per_day->index_of(lines.text(3));
+                per_day->add_at(day, LINE_REVENUE, revenue);
+                per_day->add_at(day, LINE_COGS, qty * t.cost_price);
+            }
         }
     }
     if (!any)
         return {};
     {
+        for (Totals &t : sold)
+            t.exists = false;
         RawQuery products(s, "SELECT id, name, cost_price FROM products");
         while (products.step()) {
             const int64_t id = products.int64(0);
@@ -199,7 +230,107 @@ QDateTime qdate_to_dt(const QDate &date, bool end_of_day)
 Range range_of(const QDate &from, const QDate &to)
 {
     return {qdate_to_dt(from, false).toString(BOUND_FORMAT),
-            qdate_to_dt(to, true).toString(BOUND_FORMAT)};
+            qdate_to_dt(to, true).toString(BOUND_FORMAT), from, to};
+}
+
+report_chart::PerDay sales_per_day_of(const Range &range)
+{
+    return report_chart::PerDay(range.from, range.to, 1);
+}
+
+void add_sale_to_day(report_chart::PerDay &days, const DailySaleBytes &sale)
+{
+    const int day = days.index_of(sale.created_at);
+    days.add_at(day, GRAND_TOTAL, sale.grand_total);
+    days.count_at(day);
+}
+
+report_chart::PerDay sales_per_day(const Range &range)
+{
+    report_chart::PerDay days = sales_per_day_of(range);
+    auto s = get_read_session();
+    RawQuery q(s, "SELECT substr(s.created_at, 1, 10) AS day, COUNT(*), "
+                  "COALESCE(SUM(s.grand_total), 0) FROM sales s WHERE"
+                  " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3 "
+                  "GROUP BY day");
+    bind_counted(q, range);
+    while (q.step()) {
+        days.count(q.text(0), q.int64(1));
+        days.add(q.text(0), GRAND_TOTAL, q.real(2));
+    }
+    return days;
+}
+
+report_chart::Chart sales_per_day_chart(const report_chart::PerDay &days)
+{
+    report_chart::Chart c;
+    c.kind = report_chart::Kind::DAILY_LINES;
+    c.point_header = u"Date"_s;
+    c.points = days.day_texts();
+    c.series.push_back({u"Sales"_s, days.sums(GRAND_TOTAL)});
+    c.counts = days.counts();
+    return c;
+}
+
+report_chart::Chart profit_loss_chart(const ProfitLoss &pl)
+{
+    report_chart::Chart c;
+    c.kind = report_chart::Kind::DAILY_LINES;
+    c.point_header = u"Date"_s;
+    c.points = pl.per_day.day_texts();
+    const auto &revenue = pl.per_day.sums(LINE_REVENUE);
+    const auto &cogs = pl.per_day.sums(LINE_COGS);
+    std::vector<double> profit(revenue.size());
+    for (std::size_t i = 0; i < revenue.size(); ++i)
+        profit[i] = revenue[i] - cogs[i];
+    c.series = {{u"Revenue"_s, revenue}, {u"COGS"_s, cogs}, {u"Gross Profit"_s, std::move(profit)}};
+    return c;
+}
+
+namespace
+{
+template <class Row, class Name, class Value>
+report_chart::Chart first_ten(const std::vector<Row> &rows, const QString &header,
+                              const QString &series, report_chart::Unit unit, Name name,
+                              Value value)
+{
+    report_chart::Chart c;
+    c.kind = report_chart::Kind::HORIZONTAL_BARS;
+    c.unit = unit;
+    c.point_header = header;
+    c.series.push_back({series, {}});
+    for (std::size_t i = 0; i < rows.size() && i < std::size_t(report_chart::TOP_COUNT); ++i) {
+        c.points << name(rows[i]);
+        c.series[0].values.push_back(value(rows[i]));
+    }
+    return c;
+}
+} // namespace
+
+report_chart::Chart top_products_chart(const std::vector<ProductSales> &products)
+{
+    return first_ten(
+        products, u"Product"_s, u"Qty Sold"_s, report_chart::Unit::GENERAL,
+        [](const ProductSales &p) { return p.name; }, [](const ProductSales &p) { return p.qty; });
+}
+
+report_chart::Chart named_totals_chart(const std::vector<NamedTotal> &totals,
+                                       const QString &point_header)
+{
+    return first_ten(
+        totals, point_header, u"Total Revenue"_s, report_chart::Unit::MONEY,
+        [](const NamedTotal &t) { return t.name; }, [](const NamedTotal &t) { return t.revenue; });
+}
+
+TodayGlance today_glance(const QDate &today)
+{
+    const QDate week_ago = today.addDays(-7);
+    const report_chart::PerDay days = sales_per_day(range_of(week_ago, today));
+    auto day = [&](int i) {
+        return DayGlance{days.sums(GRAND_TOTAL)[std::size_t(i)],
+                         days.counts()[std::size_t(i)]};
+    };
+    return {day(days.days() - 1), day(0)};
 }
 
 void for_each_daily_sale(const Range &range,
@@ -280,10 +411,13 @@ std::vector<NamedTotal> sales_by_customer(const Range &range)
                            range, read_named_total, true);
 }
 
-ProfitLoss profit_loss(const Range &range)
+ProfitLoss profit_loss(const Range &range, bool per_day)
 {
     ProfitLoss out;
-    out.products = product_sales(range, ProductOrder::BY_REVENUE);
+    if (per_day)
+        out.per_day = report_chart::PerDay(range.from, range.to, 2);
+    out.products =
+        product_sales(range, ProductOrder::BY_REVENUE, per_day ? &out.per_day : nullptr);
     auto s = get_read_session();
     out.net_revenue = dbmap::scalar<double>(s,
                                             "SELECT COALESCE(SUM(COALESCE(s.grand_total, 0) - "

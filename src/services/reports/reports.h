@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "services/reports/report_chart.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +27,7 @@ QDateTime qdate_to_dt(const QDate &date, bool end_of_day);
 struct Range {
     QString start;         // inclusive, "YYYY-MM-DD 00:00:00"
     QString end_exclusive; // the day after To, "YYYY-MM-DD 00:00:00"
+    QDate from, to;        // the picked dates
 };
 Range range_of(const QDate &from, const QDate &to);
 
@@ -78,13 +81,47 @@ struct NamedTotal {
 std::vector<NamedTotal> sales_by_cashier(const Range &range);
 std::vector<NamedTotal> sales_by_customer(const Range &range);
 
+// The Sales Report's sums per day: series 0 the grand totals of the counted sales, with their
+// number per day.
+enum SalesPerDaySeries { GRAND_TOTAL };
+report_chart::PerDay sales_per_day_of(const Range &range);
+// Adds one counted sale, as the Sales Report reads it, to its day.
+void add_sale_to_day(report_chart::PerDay &days, const DailySaleBytes &sale);
+// The same sums grouped by day in the database, for a glance at a few days.
+report_chart::PerDay sales_per_day(const Range &range);
+report_chart::Chart sales_per_day_chart(const report_chart::PerDay &days);
+
 struct ProfitLoss {
     std::vector<ProductSales> products; // by revenue, most first; ties as in top_products
     // Sum over the counted sales of grand total minus tax: what was charged without tax,
     // after every discount. Summed over sales, never over a join with their lines.
     double net_revenue = 0;
+    // Per day, what the rows add up: the line totals (Revenue) and the quantities at the
+    // current cost (COGS) of the lines of products that exist. Series as ProfitLossSeries.
+    report_chart::PerDay per_day;
 };
-ProfitLoss profit_loss(const Range &range);
+enum ProfitLossSeries { LINE_REVENUE, LINE_COGS };
+// Without `per_day`, the days are left empty (the table alone).
+ProfitLoss profit_loss(const Range &range, bool per_day = true);
+// Revenue, cost of goods and their difference (Gross Profit) per day.
+report_chart::Chart profit_loss_chart(const ProfitLoss &pl);
+
+// The first ten products by quantity sold, as horizontal bars of Qty Sold.
+report_chart::Chart top_products_chart(const std::vector<ProductSales> &products);
+// The first ten names by total revenue, as horizontal bars of Total Revenue.
+report_chart::Chart named_totals_chart(const std::vector<NamedTotal> &totals,
+                                       const QString &point_header);
+
+// Today's sales at a glance: the counted sales of the day and of the same day a week before.
+struct DayGlance {
+    double total = 0;
+    int64_t count = 0;
+    double average() const { return count ? total / double(count) : 0.0; }
+};
+struct TodayGlance {
+    DayGlance today, last_week;
+};
+TodayGlance today_glance(const QDate &today);
 
 struct StockValue {
     QString sku, name;

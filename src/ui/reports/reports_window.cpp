@@ -1,7 +1,11 @@
 #include "ui/reports/reports_window.h"
 
+#include "core/currency.h"
+#include "core/formatting.h"
+#include "core/permissions.h"
 #include "services/reports/reports.h"
 #include "ui/reports/invoice_detail_dialog.h"
+#include "ui/reports/report_chart_view.h"
 #include "ui/reports/purchase_order_detail_dialog.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
@@ -13,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,6 +30,9 @@ namespace
 {
 
 const QString HINT_STYLE = u"color: #8b95a3; font-size: 8.5pt;"_s;
+// The chart's first height above its table, in pixels; ten rows of the table stay in view below
+// it at 1366 x 768.
+constexpr int CHART_HEIGHT = 200;
 
 // "Profit and Loss" -> "Profit_and_Loss" (the export file name before its extension).
 QString default_file_stem(const QString &title)
@@ -43,6 +51,8 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
     auto *title = new QLabel(u"Reports"_s);
     title->setStyleSheet(u"font-size: 20px; font-weight: bold;"_s);
     layout->addWidget(title);
+    if (user_has_permission(user_, u"reports.view"_s))
+        layout->addWidget(glance_ = build_glance());
 
     // The tabs in the order of Tab.
     const TabPlan pages[] = {
@@ -97,6 +107,38 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
             guarded("show report", [this](int index) { on_tab_shown(index); }));
     // Only the tab on show runs now: a year of a million sales makes nine reports too slow.
     on_tab_shown(SALES_REPORT);
+}
+
+QLabel *ReportsWindow::build_glance()
+{
+    // Read on each opening: the screen is built afresh every time it is chosen.
+    const reports::TodayGlance g = reports::today_glance(QDate::currentDate());
+    const QString symbol = get_currency_symbol();
+    auto money = [&](double v) { return symbol + fmt_amount(v); };
+    auto *label = new QLabel(
+        u"Today's Sales: %1   Sales: %2   Average Sale: %3   Same Day Last Week: %4 (%5 sales)"_s
+            .arg(money(g.today.total), QString::number(g.today.count), money(g.today.average()),
+                 money(g.last_week.total), QString::number(g.last_week.count)));
+    label->setObjectName(u"todayGlance"_s);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(u"font-size: 11pt; font-weight: 600; padding: 2px 0 6px 0;"_s);
+    return label;
+}
+
+bool ReportsWindow::has_chart(Tab tab)
+{
+    switch (tab) {
+    case SALES_REPORT:
+    case PROFIT_LOSS:
+    case TOP_PRODUCTS:
+    case SALES_BY_CASHIER:
+    case SALES_BY_CUSTOMER:
+    case SHIFTS:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ReportsWindow::on_tab_shown(int index)
@@ -168,6 +210,12 @@ void ReportsWindow::set_summary(Tab tab, const QString &text)
     pages_[tab].summary->setText(text);
 }
 
+void ReportsWindow::show_chart(Tab tab, const report_chart::Chart &chart)
+{
+    if (charts_shown_)
+        pages_[tab].chart->show_chart(chart);
+}
+
 QHBoxLayout *ReportsWindow::_date_range_row(Tab tab, int days_back)
 {
     auto &page = pages_[tab];
@@ -214,15 +262,19 @@ void ReportsWindow::_add_export_row(QVBoxLayout *layout, Tab tab, const QString 
     auto summary_now = [this, tab, with_summary] {
         return with_summary && pages_[tab].summary ? pages_[tab].summary->text() : QString();
     };
+    // The chart goes with the table it was drawn from.
+    auto chart_now = [this, tab] {
+        return pages_[tab].chart ? pages_[tab].chart->data() : report_chart::Chart();
+    };
     connect(pdf, &QPushButton::clicked, this,
-            guarded("export PDF", [this, tab, title, stem, summary_now] {
+            guarded("export PDF", [this, tab, title, stem, summary_now, chart_now] {
                 export_table_to_pdf(this, *pages_[tab].table, title, summary_now(),
-                                    stem + u".pdf"_s);
+                                    stem + u".pdf"_s, chart_now());
             }));
     connect(xlsx, &QPushButton::clicked, this,
-            guarded("export Excel", [this, tab, title, stem, summary_now] {
+            guarded("export Excel", [this, tab, title, stem, summary_now, chart_now] {
                 export_table_to_xlsx(this, *pages_[tab].table, title, summary_now(),
-                                     stem + u".xlsx"_s);
+                                     stem + u".xlsx"_s, chart_now());
             }));
     row->addWidget(pdf);
     row->addWidget(xlsx);
@@ -238,7 +290,20 @@ void ReportsWindow::add_table(QVBoxLayout *layout, Tab tab, const QStringList &h
     page.table = make_record_view(page.model);
     page.stretch_column = stretch_column;
     stretch_columns(page.table, {stretch_column});
-    layout->addWidget(page.table);
+    if (!has_chart(tab)) {
+        layout->addWidget(page.table);
+        return;
+    }
+    // The chart above the table, the line between them movable; the chart may be pushed away.
+    page.chart = new ReportChartView;
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(page.chart);
+    split->addWidget(page.table);
+    split->setCollapsible(1, false);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setSizes({CHART_HEIGHT, CHART_HEIGHT * 3 / 2});
+    layout->addWidget(split);
 }
 
 void ReportsWindow::_open_invoice_from_table()

@@ -18,6 +18,7 @@ class QLabel;
 class QTabWidget;
 class QTableView;
 class QVBoxLayout;
+class ReportChartView;
 
 // The Reports screen: ten read-only reports as tabs (sales, stock and purchasing, then the
 // cashiers' shifts), each with its date range (or Refresh), summary, export row and table. A tab runs its report the first time it is shown and again on
@@ -58,6 +59,14 @@ public:
     QLabel *summary(Tab tab) const { return pages_[tab].summary; }
     QDateEdit *from_field(Tab tab) const { return pages_[tab].from; }
     QDateEdit *to_field(Tab tab) const { return pages_[tab].to; }
+    // The chart above the table, on the tabs that have one (else null).
+    ReportChartView *chart(Tab tab) const { return pages_[tab].chart; }
+    // Today's sales at a glance, at the top of the screen.
+    QLabel *glance() const { return glance_; }
+    static bool has_chart(Tab tab);
+    // With charts off, the tabs do their table's work alone and leave their charts as they
+    // are: the measure the charts' cost is judged against.
+    void set_charts_shown(bool shown) { charts_shown_ = shown; }
     // How many times each tab's report has run (for checking that tabs run lazily).
     int run_count(Tab tab) const { return pages_[tab].runs; }
 
@@ -69,6 +78,7 @@ private:
         QLabel *summary = nullptr;
         RecordTableModel *model = nullptr;
         QTableView *table = nullptr;
+        ReportChartView *chart = nullptr;
         std::function<void()> run;
         int runs = 0;
         int stretch_column = 0;
@@ -99,6 +109,7 @@ private:
     void add_hint(QVBoxLayout *layout, const QString &text);
     void add_table(QVBoxLayout *layout, Tab tab, const QStringList &headers, int stretch_column);
     void run_tab(Tab tab);
+    QLabel *build_glance();
     void on_tab_shown(int index);
 
     // The range of the tab's date fields.
@@ -117,6 +128,7 @@ private:
         return total;
     }
     void set_summary(Tab tab, const QString &text);
+    void show_chart(Tab tab, const report_chart::Chart &chart);
     // Sales by cashier or by customer: name, count, revenue.
     void fill_named_totals(Tab tab, const std::vector<reports::NamedTotal> &totals);
 
@@ -127,5 +139,7 @@ private:
 
     User user_;
     QTabWidget *tabs_ = nullptr;
+    QLabel *glance_ = nullptr;
+    bool charts_shown_ = true;
     std::array<Page, TAB_COUNT> pages_;
 };

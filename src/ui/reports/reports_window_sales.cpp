@@ -23,7 +23,11 @@ void ReportsWindow::run_daily_sales()
     // into the table, which formats only the cells shown, as fmt_amount formats.
     int64_t count = 0;
     double subtotal = 0, tax = 0, discount = 0, total = 0;
+    // The chart's days are summed from the same rows as they go by.
+    report_chart::PerDay days = reports::sales_per_day_of(range);
     reports::for_each_daily_sale(range, [&](const reports::DailySaleBytes &s) {
+        if (charts_shown_)
+            reports::add_sale_to_day(days, s);
         rows.add_row(s.id);
         rows.add_utf8(s.invoice_no);
         rows.add_utf8(s.cashier);
@@ -39,6 +43,7 @@ void ReportsWindow::run_daily_sales()
         total += s.grand_total;
     });
     page.model->set_rows(std::move(rows));
+    show_chart(SALES_REPORT, reports::sales_per_day_chart(days));
     set_summary(
         SALES_REPORT,
         u"Sales: %1   Subtotal: %2   Tax: %3   Discount: %4   Grand Total: %5"_s.arg(
@@ -49,7 +54,9 @@ void ReportsWindow::run_daily_sales()
 void ReportsWindow::run_top_products()
 {
     const QString symbol = get_currency_symbol();
-    fill_table(TOP_PRODUCTS, reports::top_products(range(TOP_PRODUCTS)),
+    const auto products = reports::top_products(range(TOP_PRODUCTS));
+    show_chart(TOP_PRODUCTS, reports::top_products_chart(products));
+    fill_table(TOP_PRODUCTS, products,
                [&](RecordRows &rows, const auto &p) {
                    rows.add_row(p.product_id)
                        .add(p.name)
@@ -63,6 +70,8 @@ void ReportsWindow::run_top_products()
 void ReportsWindow::fill_named_totals(Tab tab, const std::vector<reports::NamedTotal> &totals)
 {
     const QString symbol = get_currency_symbol();
+    show_chart(tab, reports::named_totals_chart(
+                        totals, tab == SALES_BY_CASHIER ? u"Cashier"_s : u"Customer"_s));
     fill_table(tab, totals, [&](RecordRows &rows, const reports::NamedTotal &t) {
         rows.add_row(0).add(t.name).add(QString::number(t.count)).add_amount(t.revenue, symbol);
         return 0.0;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QTableView>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,11 @@ void ReportsWindow::run_shifts()
     RecordRows rows(page.model->columnCount());
     int open = 0;
     double difference = 0;
+    // Over or short per closed shift, oldest first (the table lists the newest first).
+    report_chart::Chart chart;
+    chart.kind = report_chart::Kind::COLUMNS_AROUND_ZERO;
+    chart.point_header = u"Shift"_s;
+    chart.series.push_back({u"Difference"_s, {}});
     for (const ShiftFigures &f : shifts) {
         auto diff = f.difference();
         // A difference that rounds to nothing shows as 0.00, never as "-0.00".
@@ -40,12 +46,19 @@ void ReportsWindow::run_shifts()
             .add(money(f.expected_cash()))
             .add(f.shift.closing_cash ? money(*f.shift.closing_cash) : QString())
             .add(diff ? money(*diff) : QString());
-        if (diff)
+        if (diff) {
             difference += *diff;
-        else
+            chart.points << u"%1 %2"_s.arg(
+                stored_minute_text(f.shift.opened_at.value_or(QString())), f.cashier_name);
+            chart.series.front().values.push_back(*diff);
+        } else {
             ++open;
+        }
     }
     page.model->set_rows(std::move(rows));
+    std::reverse(chart.points.begin(), chart.points.end());
+    std::reverse(chart.series.front().values.begin(), chart.series.front().values.end());
+    show_chart(SHIFTS, chart);
     set_summary(SHIFTS, u"Shifts: %1   Open: %2   Total Difference: %3"_s.arg(
         QString::number(shifts.size()), QString::number(open), money(difference)));
 }

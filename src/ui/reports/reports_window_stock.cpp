@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 
 void ReportsWindow::run_profit_loss()
 {
-    const auto pl = reports::profit_loss(range(PROFIT_LOSS));
+    const auto pl = reports::profit_loss(range(PROFIT_LOSS), charts_shown_);
+    show_chart(PROFIT_LOSS, reports::profit_loss_chart(pl));
     const QString symbol = get_currency_symbol();
     const double total_cogs =
         fill_table(PROFIT_LOSS, pl.products, [&](RecordRows &rows, const auto &p) {

@@ -103,7 +103,8 @@ struct ExportProgress {
 } // namespace
 
 void export_table_to_pdf(QWidget *parent, const QAbstractItemView &table, const QString &title,
-                         const QString &summary, const QString &default_name)
+                         const QString &summary, const QString &default_name,
+                         const report_chart::Chart &chart)
 {
     auto prepared = prepare(parent, table, u"Save Report as PDF"_s, default_name,
                             u"PDF Files (*.pdf)"_s, u".pdf"_s);
@@ -112,7 +113,7 @@ void export_table_to_pdf(QWidget *parent, const QAbstractItemView &table, const 
     const auto &[path, data] = *prepared;
     try {
         ExportProgress progress(parent, data.count);
-        report_export::write_pdf(path, title, summary, data, progress.callback());
+        report_export::write_pdf(path, title, summary, data, progress.callback(), chart);
     } catch (const std::exception &e) {
         prompter().critical(parent, u"Export Failed"_s,
                             u"Could not save PDF:\n%1"_s.arg(QString::fromUtf8(e.what())));
@@ -122,7 +123,8 @@ void export_table_to_pdf(QWidget *parent, const QAbstractItemView &table, const 
 }
 
 void export_table_to_xlsx(QWidget *parent, const QAbstractItemView &table, const QString &title,
-                          const QString &summary, const QString &default_name)
+                          const QString &summary, const QString &default_name,
+                          const report_chart::Chart &chart)
 {
     auto prepared = prepare(parent, table, u"Save Report as Excel"_s, default_name,
                             u"Excel Files (*.xlsx)"_s, u".xlsx"_s);
@@ -131,7 +133,7 @@ void export_table_to_xlsx(QWidget *parent, const QAbstractItemView &table, const
     const auto &[path, data] = *prepared;
     try {
         ExportProgress progress(parent, data.count);
-        report_export::write_xlsx(path, title, summary, data, progress.callback());
+        report_export::write_xlsx(path, title, summary, data, progress.callback(), chart);
     } catch (const std::exception &e) {
         prompter().critical(parent, u"Export Failed"_s,
                             u"Could not save Excel file:\n%1"_s.arg(QString::fromUtf8(e.what())));

@@ -14,9 +14,12 @@ class QWidget;
 // where a header or a cell has none).
 report_export::TableData get_table_data(const QAbstractItemView &table);
 
+// A chart, when given, goes into the file with the table (see report_export).
 void export_table_to_pdf(QWidget *parent, const QAbstractItemView &table, const QString &title,
                          const QString &summary = {},
-                         const QString &default_name = QStringLiteral("report.pdf"));
+                         const QString &default_name = QStringLiteral("report.pdf"),
+                         const report_chart::Chart &chart = {});
 void export_table_to_xlsx(QWidget *parent, const QAbstractItemView &table, const QString &title,
                           const QString &summary = {},
-                          const QString &default_name = QStringLiteral("report.xlsx"));
+                          const QString &default_name = QStringLiteral("report.xlsx"),
+                          const report_chart::Chart &chart = {});

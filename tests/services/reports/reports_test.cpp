@@ -195,6 +195,7 @@ TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
         reports::profit_loss(range);
         reports::sales_by_cashier(range);
         reports::sales_by_customer(range);
+        reports::sales_per_day(range);
         reports::sales_returns(range);
         reports::purchase_orders(range);
         reports::purchase_returns(range);
@@ -240,7 +241,7 @@ TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
             EXPECT_FALSE(growing.contains(name)) << sql << "\n" << step;
         }
     }
-    EXPECT_GE(report_queries, 14);
+    EXPECT_GE(report_queries, 15);
 }
 
 } // namespace
