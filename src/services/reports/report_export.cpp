@@ -591,11 +591,15 @@ public:
         lib_.chart_title_set_name(chart, utf8_into(utf8, title));
         lib_.chart_legend_set_position(chart, chart_.series.size() > 1 ? LXW_CHART_LEGEND_BOTTOM
                                                                       : LXW_CHART_LEGEND_NONE);
-        // In a bar chart the names run down the x axis: the first at the top, as in the table.
-        if (chart_.kind == Kind::HORIZONTAL_BARS)
-            lib_.chart_axis_set_reverse(chart->x_axis);
+        // The library names a chart's axes by where they stand: in a bar chart the x axis is
+        // the horizontal one, of the values, and the names run down the y axis, reversed so
+        // the first stands at the top, as in the table.
+        const bool bars = chart_.kind == Kind::HORIZONTAL_BARS;
+        if (bars)
+            lib_.chart_axis_set_reverse(chart->y_axis);
         if (chart_.unit == report_chart::Unit::MONEY)
-            lib_.chart_axis_set_num_format(chart->y_axis, money_format_.c_str());
+            lib_.chart_axis_set_num_format(bars ? chart->x_axis : chart->y_axis,
+                                           money_format_.c_str());
         lxw_chart_options options{};
         options.x_scale = 1.5;
         options.y_scale = 1.3;

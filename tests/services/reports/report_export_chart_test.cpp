@@ -97,7 +97,12 @@ for ch in ws._charts:
         cat = s.cat.strRef or s.cat.numRef
         series.append({"values": s.val.numRef.f, "categories": cat.f,
                        "name": s.tx.strRef.f if s.tx and s.tx.strRef else ""})
-    charts.append({"type": ch.tagname, "series": series})
+    # openpyxl names the axes by kind: x the names (categories), y the values.
+    value_format = ch.y_axis.numFmt.formatCode if ch.y_axis.numFmt else ""
+    charts.append({"type": ch.tagname, "series": series,
+                   "names_order": ch.x_axis.scaling.orientation,
+                   "values_order": ch.y_axis.scaling.orientation,
+                   "values_format": value_format})
 numbers = {}
 texts = {}
 for row in ws.iter_rows():
@@ -155,15 +160,18 @@ TEST_F(ReportExportChart, WorkbookHoldsANativeChartOfThePlottedCells)
 
 TEST_F(ReportExportChart, WorkbookCharts)
 {
-    // Bars for rankings, columns for over and short, one series each per plotted column.
+    // Bars for rankings (the first name at the top: the names' axis reversed, never the
+    // values'), columns for over and short, one series each per plotted column; the values'
+    // axis in the money format wherever it stands.
     QTemporaryDir dir;
     struct Case {
         report_chart::Kind kind;
         int series;
         const char *type;
-    } cases[] = {{report_chart::Kind::HORIZONTAL_BARS, 1, "barChart"},
-                 {report_chart::Kind::COLUMNS_AROUND_ZERO, 1, "barChart"},
-                 {report_chart::Kind::DAILY_LINES, 3, "lineChart"}};
+        const char *names_order;
+    } cases[] = {{report_chart::Kind::HORIZONTAL_BARS, 1, "barChart", "maxMin"},
+                 {report_chart::Kind::COLUMNS_AROUND_ZERO, 1, "barChart", "minMax"},
+                 {report_chart::Kind::DAILY_LINES, 3, "lineChart", "minMax"}};
     for (const Case &c : cases) {
         report_chart::Chart chart = week_chart();
         chart.kind = c.kind;
@@ -175,6 +183,10 @@ TEST_F(ReportExportChart, WorkbookCharts)
         const QJsonArray charts = probe[u"charts"_s].toArray();
         ASSERT_EQ(charts.size(), 1);
         EXPECT_EQ(charts[0][u"type"_s].toString(), QString::fromLatin1(c.type));
+        EXPECT_EQ(charts[0][u"names_order"_s].toString(), QString::fromLatin1(c.names_order));
+        EXPECT_EQ(charts[0][u"values_order"_s].toString(), u"minMax"_s);
+        EXPECT_TRUE(charts[0][u"values_format"_s].toString().contains(u"Rs."_s))
+            << charts[0][u"values_format"_s].toString().toStdString();
         EXPECT_EQ(charts[0][u"series"_s].toArray().size(), c.series);
         EXPECT_EQ(probe[u"numbers"_s].toObject().size(), 4 * c.series);
     }
