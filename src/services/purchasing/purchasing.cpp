@@ -1,10 +1,16 @@
 #include "services/purchasing/purchasing.h"
 
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
 #include "core/formatting.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -28,19 +34,46 @@ QString ProductChoice::label() const { return name + u" ("_s + sku + u')'; }
 
 std::vector<ProductChoice> active_product_choices()
 {
-    auto s = get_session();
-    RawQuery q(s, "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
-                  "ORDER BY name, id");
-    std::vector<ProductChoice> out;
-    while (q.step()) {
-        ProductChoice c;
-        c.id = q.int64(0);
-        c.name = q.qtext(1);
-        c.sku = q.qtext(2);
-        c.cost_price = q.real(3); // null reads as 0
-        out.push_back(std::move(c));
+    // Put in order here rather than by SQLite's sorter, which is several times slower over the
+    // whole catalogue: the name's bytes (the database's text order), then the id.
+    struct Read {
+        std::string name;
+        ProductChoice choice;
+    };
+    std::vector<Read> read;
+    {
+        auto s = get_session();
+        RawQuery q(s, "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1");
+        while (q.step()) {
+            Read r;
+            r.name = std::string(q.text(1));
+            r.choice.id = q.int64(0);
+            r.choice.name = q.qtext(1);
+            r.choice.sku = q.qtext(2);
+            r.choice.cost_price = q.real(3); // null reads as 0
+            read.push_back(std::move(r));
+        }
     }
+    std::sort(read.begin(), read.end(), [](const Read &a, const Read &b) {
+        const int c = a.name.compare(b.name);
+        return c < 0 || (c == 0 && a.choice.id < b.choice.id);
+    });
+    std::vector<ProductChoice> out;
+    out.reserve(read.size());
+    for (Read &r : read)
+        out.push_back(std::move(r.choice));
     return out;
+}
+
+ChoicesStamp choices_stamp()
+{
+    ChoicesStamp stamp;
+    stamp.connection = db_connection_serial();
+    auto &version = cached_statement("PRAGMA data_version");
+    stamp.data_version = version.executeStep() ? version.getColumn(0).getInt64() : 0;
+    version.reset();
+    stamp.own_changes = sqlite3_total_changes64(db_connection().getHandle());
+    return stamp;
 }
 
 QString make_po_number() { return u"PO-"_s + local_stamp14(); }
