@@ -25,14 +25,26 @@ namespace
 const char *const CHOICES_SQL =
     "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1";
 
-// Opening the new-order line dialog after the first: the drop-down filled with the products kept
-// for the run while nothing is written, dialog painted.
-void open_add_line(benchmark::State &state)
+// Opening the new-order line dialog until painted. `after_write`: each opening follows a
+// product's cost saved (outside the measure), so that it reads, sorts and labels the products
+// again.
+void measure_add_line(benchmark::State &state, bool after_write)
 {
     open_shop(BIG_SHOP);
     AddPOItemDialog(nullptr).show(); // the first opening in this run reads the products
     int offered = 0;
+    int64_t n = 0;
     for (auto _ : state) {
+        if (after_write) {
+            state.PauseTiming();
+            {
+                auto s = get_session();
+                s.exec("UPDATE products SET cost_price = cost_price WHERE id = " +
+                       std::to_string(1 + n++ % 1000));
+                s.commit();
+            }
+            state.ResumeTiming();
+        }
         AddPOItemDialog dialog(nullptr);
         dialog.show();
         paint(&dialog);
@@ -44,31 +56,15 @@ void open_add_line(benchmark::State &state)
     state.counters["products"] = offered;
 }
 
-// The same opening after a write (a product's cost saved, outside the measure): the products
-// read again, sorted and labelled, the drop-down filled, the dialog painted.
+// After the first: the drop-down filled with the products kept for the run.
+void open_add_line(benchmark::State &state)
+{
+    measure_add_line(state, false);
+}
+
 void open_add_line_after_write(benchmark::State &state)
 {
-    open_shop(BIG_SHOP);
-    int offered = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            auto s = get_session();
-            s.exec("UPDATE products SET cost_price = cost_price WHERE id = " +
-                   std::to_string(1 + n++ % 1000));
-            s.commit();
-        }
-        state.ResumeTiming();
-        AddPOItemDialog dialog(nullptr);
-        dialog.show();
-        paint(&dialog);
-        offered = dialog.product_combo()->count();
-        state.PauseTiming();
-        dialog.hide();
-        state.ResumeTiming();
-    }
-    state.counters["products"] = offered;
+    measure_add_line(state, true);
 }
 
 void open_add_line_limit(benchmark::State &state)

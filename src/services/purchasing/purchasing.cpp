@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -30,7 +31,14 @@ QString text_at(const SQLite::Statement &st, int i)
 
 } // namespace
 
-QString ProductChoice::label() const { return name + u" ("_s + sku + u')'; }
+QString ProductChoice::label() const
+{
+    // One allocation: the drop-downs make this text for every product at once.
+    QString text;
+    text.reserve(name.size() + sku.size() + 3);
+    text.append(name).append(u" ("_s).append(sku).append(u')');
+    return text;
+}
 
 std::vector<ProductChoice> active_product_choices()
 {
@@ -54,14 +62,17 @@ std::vector<ProductChoice> active_product_choices()
             read.push_back(std::move(r));
         }
     }
-    std::sort(read.begin(), read.end(), [](const Read &a, const Read &b) {
-        const int c = a.name.compare(b.name);
-        return c < 0 || (c == 0 && a.choice.id < b.choice.id);
+    // The positions are sorted, not the rows: a row is heavy to move.
+    std::vector<uint32_t> order(read.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&read](uint32_t a, uint32_t b) {
+        const int c = read[a].name.compare(read[b].name);
+        return c < 0 || (c == 0 && read[a].choice.id < read[b].choice.id);
     });
     std::vector<ProductChoice> out;
     out.reserve(read.size());
-    for (Read &r : read)
-        out.push_back(std::move(r.choice));
+    for (const uint32_t i : order)
+        out.push_back(std::move(read[i].choice));
     return out;
 }
 
