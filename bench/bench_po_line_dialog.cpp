@@ -6,6 +6,7 @@
 #include "bench_support.h"
 
 #include "core/database/connection.h"
+#include "core/database/session.h"
 #include "ui/purchasing/add_po_item_dialog.h"
 #include "ui/purchasing/create_purchase_return_dialog.h"
 #include "ui/widgets/product_picker.h"
@@ -24,12 +25,26 @@ namespace
 const char *const CHOICES_SQL =
     "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1";
 
-// Opening the new-order line dialog: products read, drop-down filled, dialog painted.
-void open_add_line(benchmark::State &state)
+// Opening the new-order line dialog until painted. `after_write`: each opening follows a
+// product's cost saved (outside the measure), so that it reads, sorts and labels the products
+// again.
+void measure_add_line(benchmark::State &state, bool after_write)
 {
     open_shop(BIG_SHOP);
+    AddPOItemDialog(nullptr).show(); // the first opening in this run reads the products
     int offered = 0;
+    int64_t n = 0;
     for (auto _ : state) {
+        if (after_write) {
+            state.PauseTiming();
+            {
+                auto s = get_session();
+                s.exec("UPDATE products SET cost_price = cost_price WHERE id = " +
+                       std::to_string(1 + n++ % 1000));
+                s.commit();
+            }
+            state.ResumeTiming();
+        }
         AddPOItemDialog dialog(nullptr);
         dialog.show();
         paint(&dialog);
@@ -39,6 +54,17 @@ void open_add_line(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["products"] = offered;
+}
+
+// After the first: the drop-down filled with the products kept for the run.
+void open_add_line(benchmark::State &state)
+{
+    measure_add_line(state, false);
+}
+
+void open_add_line_after_write(benchmark::State &state)
+{
+    measure_add_line(state, true);
 }
 
 void open_add_line_limit(benchmark::State &state)
@@ -53,10 +79,13 @@ void open_add_line_limit(benchmark::State &state)
     }
 }
 
-// Opening the purchase-return dialog: suppliers and products read, dialog painted.
+// Opening the purchase-return dialog after the first: suppliers read, the kept products shown,
+// dialog painted.
 void open_return(benchmark::State &state)
 {
     open_shop(BIG_SHOP);
+    CreatePurchaseReturnDialog(nullptr).show(); // the first opening in this run
+
     for (auto _ : state) {
         CreatePurchaseReturnDialog dialog(nullptr);
         dialog.show();
@@ -130,6 +159,7 @@ int main(int argc, char **argv)
     return bench_main(argc, argv, [] {
         add("BM_OpenAddPOItemDialog", open_add_line);
         add("BM_OpenAddPOItemDialogLimit", open_add_line_limit);
+        add("BM_OpenAddPOItemDialogAfterWrite", open_add_line_after_write);
         add("BM_OpenPurchaseReturnDialog", open_return);
         add("BM_OpenPurchaseReturnDialogLimit", open_return_limit);
         add("BM_ProductFilterKeystroke", filter_keystroke);

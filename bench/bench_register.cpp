@@ -17,6 +17,7 @@
 #include "ui/register/product_grid.h"
 #include "ui/register/sale_top_bar.h"
 #include "ui/register/sale_window.h"
+#include "ui/widgets/receipt_preview_dialog.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -302,35 +303,59 @@ BareSale bare_sale()
     return sale;
 }
 
+// A bare statement whose every step is checked: a limit that silently wrote nothing would
+// flatter nothing but itself.
 struct Stmt {
-    Stmt(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    Stmt(sqlite3 *db, const char *sql) : db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
     ~Stmt() { sqlite3_finalize(st); }
     void done()
     {
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db));
         sqlite3_reset(st);
     }
+    sqlite3 *db;
     sqlite3_stmt *st = nullptr;
 };
+
+void exec_checked(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
 
 // The limit of F9: the same rows (the cashier's open shift looked up, the sale, per line an
 // item, a ledger row and the stock lowered, the payment) written by one bare transaction with
 // the program's connection settings, then the same receipt bytes written beside their final
-// name, flushed to disk and renamed into place.
+// name, flushed to disk and renamed into place; and what the cashier must see of it, as the
+// other rows' limits have: one paint of a shown preview of the same receipt and one of the
+// shown sale screen.
 void complete_limit(benchmark::State &state)
 {
-    open_shop(bench_shop());
-    const BareSale sale = bare_sale();
-    sqlite3 *db = db_connection().getHandle();
-    const QByteArray folder = QDir(open_shop(bench_shop()) + u"/receipts"_s).absolutePath().toLocal8Bit();
+    // The shop opened once: opening it again closes the connection whose handle is used below.
+    const QByteArray folder =
+        QDir(open_shop(bench_shop()) + u"/receipts"_s).absolutePath().toLocal8Bit();
     QDir().mkpath(QString::fromLocal8Bit(folder));
+    const BareSale sale = bare_sale();
+    auto window = open_screen();
+    ReceiptPreviewDialog preview(window.get(), QString::fromLocal8Bit(sale.receipt));
+    preview.show();
+    paint(&preview);
+    sqlite3 *db = db_connection().getHandle();
+    const int64_t before = sales_count();
     int64_t n = 0;
     for (auto _ : state) {
         const std::string invoice = "BARE-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) +
                                     "-" + std::to_string(++n);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        {
+        try {
+            exec_checked(db, "BEGIN IMMEDIATE");
             Stmt shift(db, "SELECT id FROM shifts WHERE cashier_id = 1 AND closed_at IS NULL "
                            "ORDER BY id DESC LIMIT 1");
             shift.done();
@@ -372,8 +397,12 @@ void complete_limit(benchmark::State &state)
             sqlite3_bind_int64(pay.st, 1, id);
             sqlite3_bind_double(pay.st, 2, sale.totals.total_payable);
             pay.done();
+            exec_checked(db, "COMMIT");
+        } catch (const std::exception &e) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            state.SkipWithError((std::string("the bare sale failed: ") + e.what()).c_str());
+            return;
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         const std::string path = folder.toStdString() + "/" + invoice + ".txt";
         const std::string aside = path + ".part";
         const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -381,7 +410,11 @@ void complete_limit(benchmark::State &state)
                           sale.receipt.size() ||
             ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(aside.c_str(), path.c_str()) != 0)
             state.SkipWithError("could not write the receipt file");
+        paint(&preview);
+        paint(window.get());
     }
+    if (sales_count() - before != n)
+        state.SkipWithError("the bare transaction did not record one sale per run");
 }
 
 // ---- opening, scrolling ----

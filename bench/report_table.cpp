@@ -113,8 +113,9 @@ std::vector<Row> rows()
              at("BM_QuantityChange"), at("BM_QuantityLimit"), 16);
     absolute(u"register: paid-field keystroke until painted, vs settings row"_s,
              at("BM_PaidKeystroke"), at("BM_PaidLimit"), 16);
-    ratio(u"register: F9 on 40 lines (write, receipt file, preview, reset) vs bare write + file"_s,
-          at("BM_Complete"), at("BM_CompleteLimit"), 1.3);
+    ratio(
+        u"register: F9 on 40 lines (write, receipt, preview, reset) vs bare write + file + paints"_s,
+        at("BM_Complete"), at("BM_CompleteLimit"), 1.3);
     absolute(u"register: sale screen opening after the first, vs its rows read bare"_s,
              at("BM_OpenSaleScreen"), at("BM_OpenSaleScreenLimit"), 100);
     absolute(u"register: Page Down in the product grid until painted, vs a page read bare"_s,
@@ -215,10 +216,14 @@ std::vector<Row> rows()
              u"BM_StickerPdf500/500"_s, u"BM_StickerPdf500NoBarcodes"_s, 1000);
     ratio(u"Stickers: PDF of 500 labels, 50 products x 10 vs 500 products"_s,
           u"BM_StickerPdf500/50"_s, u"BM_StickerPdf500/500"_s, 1.0);
-    ratio(u"purchasing: new-order line dialog opened and painted vs its rows bare + a paint"_s,
-          u"BM_OpenAddPOItemDialog"_s, u"BM_OpenAddPOItemDialogLimit"_s, 1.2);
-    ratio(u"purchasing: purchase-return dialog opened and painted vs its rows bare + a paint"_s,
-          u"BM_OpenPurchaseReturnDialog"_s, u"BM_OpenPurchaseReturnDialogLimit"_s, 1.2);
+    ratio(
+        u"purchasing: new-order line dialog opened again and painted vs its rows bare + a paint"_s,
+        u"BM_OpenAddPOItemDialog"_s, u"BM_OpenAddPOItemDialogLimit"_s, 1.2);
+    ratio(u"purchasing: new-order line dialog opened after a write vs its rows bare + a paint"_s,
+          u"BM_OpenAddPOItemDialogAfterWrite"_s, u"BM_OpenAddPOItemDialogLimit"_s, 1.2);
+    ratio(
+        u"purchasing: purchase-return dialog opened again and painted vs its rows bare + a paint"_s,
+        u"BM_OpenPurchaseReturnDialog"_s, u"BM_OpenPurchaseReturnDialogLimit"_s, 1.2);
     absolute(u"purchasing: keystroke in the product drop-down until painted, vs prefix query"_s,
              u"BM_ProductFilterKeystroke"_s, u"BM_ProductFilterLimit"_s, 16);
 

@@ -1,10 +1,17 @@
 #include "services/purchasing/purchasing.h"
 
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
 #include "core/formatting.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -24,23 +31,60 @@ QString text_at(const SQLite::Statement &st, int i)
 
 } // namespace
 
-QString ProductChoice::label() const { return name + u" ("_s + sku + u')'; }
+QString ProductChoice::label() const
+{
+    // One allocation: the drop-downs make this text for every product at once.
+    QString text;
+    text.reserve(name.size() + sku.size() + 3);
+    text.append(name).append(u" ("_s).append(sku).append(u')');
+    return text;
+}
 
 std::vector<ProductChoice> active_product_choices()
 {
-    auto s = get_session();
-    RawQuery q(s, "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 "
-                  "ORDER BY name, id");
-    std::vector<ProductChoice> out;
-    while (q.step()) {
-        ProductChoice c;
-        c.id = q.int64(0);
-        c.name = q.qtext(1);
-        c.sku = q.qtext(2);
-        c.cost_price = q.real(3); // null reads as 0
-        out.push_back(std::move(c));
+    // Put in order here rather than by SQLite's sorter, which is several times slower over the
+    // whole catalogue: the name's bytes (the database's text order), then the id.
+    struct Read {
+        std::string name;
+        ProductChoice choice;
+    };
+    std::vector<Read> read;
+    {
+        auto s = get_session();
+        RawQuery q(s, "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1");
+        while (q.step()) {
+            Read r;
+            r.name = std::string(q.text(1));
+            r.choice.id = q.int64(0);
+            r.choice.name = q.qtext(1);
+            r.choice.sku = q.qtext(2);
+            r.choice.cost_price = q.real(3); // null reads as 0
+            read.push_back(std::move(r));
+        }
     }
+    // The positions are sorted, not the rows: a row is heavy to move.
+    std::vector<uint32_t> order(read.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&read](uint32_t a, uint32_t b) {
+        const int c = read[a].name.compare(read[b].name);
+        return c < 0 || (c == 0 && read[a].choice.id < read[b].choice.id);
+    });
+    std::vector<ProductChoice> out;
+    out.reserve(read.size());
+    for (const uint32_t i : order)
+        out.push_back(std::move(read[i].choice));
     return out;
+}
+
+ChoicesStamp choices_stamp()
+{
+    ChoicesStamp stamp;
+    stamp.connection = db_connection_serial();
+    auto &version = cached_statement("PRAGMA data_version");
+    stamp.data_version = version.executeStep() ? version.getColumn(0).getInt64() : 0;
+    version.reset();
+    stamp.own_changes = sqlite3_total_changes64(db_connection().getHandle());
+    return stamp;
 }
 
 QString make_po_number() { return u"PO-"_s + local_stamp14(); }

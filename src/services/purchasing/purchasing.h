@@ -42,6 +42,17 @@ struct ProductChoice {
 // The active products by name, in one query.
 std::vector<ProductChoice> active_product_choices();
 
+// What a kept copy of active_product_choices() compares to know whether it may be out of date:
+// it differs whenever the connection was opened anew, another connection wrote to the file, or
+// this connection wrote anything since it was taken.
+struct ChoicesStamp {
+    uint64_t connection = 0;
+    int64_t data_version = 0;
+    int64_t own_changes = 0;
+    bool operator==(const ChoicesStamp &) const = default;
+};
+ChoicesStamp choices_stamp();
+
 // One line of a new order, as the new-order dialog keeps it.
 struct NewLine {
     int64_t product_id = 0;

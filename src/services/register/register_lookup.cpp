@@ -246,6 +246,9 @@ std::vector<GridRow> ProductSearchIndex::rows(std::optional<int64_t> category_id
 {
     const std::string search = fold_ascii(search_text);
     std::vector<GridRow> out;
+    // At most every entry: one allocation instead of a copy at every doubling on the keystrokes
+    // that match most of the catalogue.
+    out.reserve(entries_.size());
     for (const Entry &e : entries_) {
         if (category_id && e.category_id != category_id)
             continue;

@@ -13,6 +13,21 @@ namespace
 
 constexpr double SPIN_MAX = 1000000.0;
 
+// The active products the line dialogs offer, kept for the run and read again only when they
+// may have changed (the stamp moves with any write), so that a dialog opened line after line
+// does not read, sort and label every product each time.
+std::shared_ptr<const ProductChoices> kept_product_choices()
+{
+    static std::shared_ptr<const ProductChoices> kept;
+    static purchasing::ChoicesStamp kept_at;
+    const purchasing::ChoicesStamp now = purchasing::choices_stamp();
+    if (!kept || !(now == kept_at)) {
+        kept = ProductChoices::make(purchasing::active_product_choices());
+        kept_at = now;
+    }
+    return kept;
+}
+
 QDoubleSpinBox *make_spin(double value, const QString &prefix = {})
 {
     auto *spin = new QDoubleSpinBox;
@@ -35,7 +50,7 @@ PurchaseLineFields::PurchaseLineFields()
             cost->setValue(p->cost_price);
     };
     QObject::connect(picker, &QComboBox::currentIndexChanged, cost, follow_cost);
-    picker->set_products(purchasing::active_product_choices());
+    picker->set_products(kept_product_choices());
     follow_cost();
 }
 

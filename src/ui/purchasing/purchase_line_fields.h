@@ -11,8 +11,8 @@ class ProductPicker;
 
 // The product, quantity and unit-cost fields of a purchasing line (a purchase order's line, a
 // return to a supplier): a picker of the active products, read in one query when the fields are
-// made; a quantity starting at 1; a unit cost with the currency symbol that follows the chosen
-// product's cost price.
+// made after a write and kept for the run until the next one; a quantity starting at 1; a unit
+// cost with the currency symbol that follows the chosen product's cost price.
 class PurchaseLineFields final
 {
 public:

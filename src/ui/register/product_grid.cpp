@@ -41,10 +41,40 @@ void ProductGrid::set_rows(std::vector<GridRow> rows, int columns)
     relayout();
 }
 
+namespace
+{
+bool same_tile(const GridProduct &a, const GridProduct &b)
+{
+    return a.name == b.name && a.sale_price == b.sale_price &&
+           a.discount_percent == b.discount_percent && a.stock_qty == b.stock_qty &&
+           a.reorder_level == b.reorder_level && a.image_path == b.image_path &&
+           a.has_tiers == b.has_tiers;
+}
+} // namespace
+
 void ProductGrid::refresh_details()
 {
-    details_.clear();
-    bind_visible();
+    // The products in view are read again and only the tiles whose product changed are set
+    // again (after a sale: the lines sold); what is not in view is read when it comes into view.
+    std::vector<int64_t> ids;
+    ids.reserve(bound_.size());
+    for (const ProductTile *tile : bound_)
+        ids.push_back(tile->product_id());
+    std::unordered_map<int64_t, GridProduct> fresh;
+    for (GridProduct &p : grid_product_details(ids))
+        fresh.emplace(p.id, std::move(p));
+    if (fresh.size() != ids.size()) { // a product in view is gone: lay the view out again
+        details_.clear();
+        bind_visible();
+        return;
+    }
+    for (ProductTile *tile : bound_) {
+        GridProduct &now = fresh.at(tile->product_id());
+        const auto kept = details_.find(now.id);
+        if (kept == details_.end() || !same_tile(kept->second, now))
+            tile->set_product(now, currency_symbol_, picture(now.image_path));
+    }
+    details_ = std::move(fresh);
 }
 
 int ProductGrid::tile_width() const

@@ -80,7 +80,12 @@ void ProductTile::set_product(const GridProduct &product, const QString &currenc
 
     const bool low = product.stock_qty <= product.reorder_level;
     stock_->setText(u"Stock: "_s + fmt_general(product.stock_qty));
-    stock_->setStyleSheet(STOCK_STYLE.arg(low ? u"#dc2626"_s : u"#667085"_s));
+    // A style sheet set again is parsed and the label polished again, even when unchanged: the
+    // tiles are bound to other products at every scroll and search.
+    if (low_stock_shown_ != int(low)) {
+        low_stock_shown_ = int(low);
+        stock_->setStyleSheet(STOCK_STYLE.arg(low ? u"#dc2626"_s : u"#667085"_s));
+    }
 
     // The tile shows the base price only, never a tier price.
     price_->setText(u"Price: "_s + currency_symbol + fmt_amount(product.sale_price));

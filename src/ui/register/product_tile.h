@@ -45,6 +45,7 @@ protected:
 
 private:
     qint64 product_id_ = 0;
+    int low_stock_shown_ = -1; // the stock colour applied: 1 low, 0 not, -1 none yet
     QLabel *picture_;
     QLabel *name_;
     QLabel *bulk_;

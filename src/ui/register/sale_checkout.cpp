@@ -140,6 +140,15 @@ void SaleWindow::_reset_after(const RecordedSale &sale)
 
 void SaleWindow::_show_preview(const RecordedSale &sale)
 {
-    ReceiptPreviewDialog preview(this, sale.receipt_text, sale.invoice_no);
-    prompter().exec(preview);
+    // One preview per screen, given each sale's receipt: building the dialog anew at every sale
+    // cost the cashier more than the sale's own write.
+    static const QString NAME = u"salePreview"_s;
+    auto *preview = findChild<ReceiptPreviewDialog *>(NAME, Qt::FindDirectChildrenOnly);
+    if (preview) {
+        preview->set_receipt(sale.receipt_text, sale.invoice_no);
+    } else {
+        preview = new ReceiptPreviewDialog(this, sale.receipt_text, sale.invoice_no);
+        preview->setObjectName(NAME);
+    }
+    prompter().exec(*preview);
 }

@@ -6,7 +6,19 @@
 #include <QListView>
 #include <QStringListModel>
 
-ProductPicker::ProductPicker(QWidget *parent) : QComboBox(parent)
+std::shared_ptr<const ProductChoices>
+ProductChoices::make(std::vector<purchasing::ProductChoice> list)
+{
+    auto choices = std::make_shared<ProductChoices>();
+    choices->labels.reserve(static_cast<qsizetype>(list.size()));
+    for (const auto &p : list)
+        choices->labels << p.label();
+    choices->products = std::move(list);
+    return choices;
+}
+
+ProductPicker::ProductPicker(QWidget *parent)
+    : QComboBox(parent), choices_(std::make_shared<const ProductChoices>())
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -31,21 +43,22 @@ ProductPicker::ProductPicker(QWidget *parent) : QComboBox(parent)
 
 void ProductPicker::set_products(std::vector<purchasing::ProductChoice> products)
 {
-    products_ = std::move(products);
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(products_.size()));
-    for (const auto &p : products_)
-        texts << p.label();
-    model_->setStringList(texts);
-    setCurrentIndex(products_.empty() ? -1 : 0);
+    set_products(ProductChoices::make(std::move(products)));
+}
+
+void ProductPicker::set_products(std::shared_ptr<const ProductChoices> choices)
+{
+    choices_ = std::move(choices);
+    model_->setStringList(choices_->labels);
+    setCurrentIndex(choices_->products.empty() ? -1 : 0);
 }
 
 const purchasing::ProductChoice *ProductPicker::current_product() const
 {
     const int i = currentIndex();
-    if (i < 0 || i >= static_cast<int>(products_.size()))
+    if (i < 0 || i >= static_cast<int>(choices_->products.size()))
         return nullptr;
-    return &products_[static_cast<std::size_t>(i)];
+    return &choices_->products[static_cast<std::size_t>(i)];
 }
 
 void ProductPicker::restore_text()

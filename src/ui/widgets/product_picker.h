@@ -4,9 +4,21 @@
 
 #include <QComboBox>
 
+#include <QStringList>
+
+#include <memory>
 #include <vector>
 
 class QStringListModel;
+
+// The products a picker offers with the texts it shows for them ("{name} ({sku})"), in the same
+// order. Shared: several pickers, one after another, can show one list built once.
+struct ProductChoices {
+    std::vector<purchasing::ProductChoice> products;
+    QStringList labels;
+
+    static std::shared_ptr<const ProductChoices> make(std::vector<purchasing::ProductChoice> list);
+};
 
 // A drop-down of products shown as "{name} ({sku})" that stays quick at 100,000 products: the
 // texts sit in one list model filled at once, the popup lays out only what is in view, and the
@@ -19,7 +31,9 @@ public:
     explicit ProductPicker(QWidget *parent = nullptr);
 
     void set_products(std::vector<purchasing::ProductChoice> products);
-    const std::vector<purchasing::ProductChoice> &products() const { return products_; }
+    // The same list shown without copying it: the texts are shared with the model.
+    void set_products(std::shared_ptr<const ProductChoices> choices);
+    const std::vector<purchasing::ProductChoice> &products() const { return choices_->products; }
 
     // The chosen product; nullptr when there is none.
     const purchasing::ProductChoice *current_product() const;
@@ -27,6 +41,6 @@ public:
 private:
     void restore_text();
 
-    std::vector<purchasing::ProductChoice> products_;
+    std::shared_ptr<const ProductChoices> choices_;
     QStringListModel *model_ = nullptr;
 };

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 ReceiptPreviewDialog::ReceiptPreviewDialog(QWidget *parent, const QString &receipt_text,
                                            const QString &job_name)
-    : QDialog(parent), receipt_text_(receipt_text), job_name_(job_name)
+    : QDialog(parent)
 {
     setWindowTitle(u"Receipt Preview"_s);
     resize(420, 520);
@@ -31,8 +31,8 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(QWidget *parent, const QString &recei
     mono.setFixedPitch(true);
     text_view_->setFont(mono);
     text_view_->setStyleSheet(u"font-family: Consolas, monospace; font-size: 11pt;"_s);
-    text_view_->setPlainText(receipt_text_);
     layout->addWidget(text_view_);
+    set_receipt(receipt_text, job_name);
 
     print_button_ = new QPushButton(u"Print"_s, this);
     print_button_->setStyleSheet(u"background-color: #16a34a;"_s);
@@ -47,6 +47,13 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(QWidget *parent, const QString &recei
     connect(button_box_, &QDialogButtonBox::accepted, this,
             guarded("receipt preview: close", [this] { accept(); }));
     layout->addWidget(button_box_);
+}
+
+void ReceiptPreviewDialog::set_receipt(const QString &receipt_text, const QString &job_name)
+{
+    receipt_text_ = receipt_text;
+    job_name_ = job_name;
+    text_view_->setPlainText(receipt_text_);
 }
 
 void ReceiptPreviewDialog::print_receipt()

@@ -16,6 +16,10 @@ public:
     ReceiptPreviewDialog(QWidget *parent, const QString &receipt_text,
                          const QString &job_name = QStringLiteral("Receipt"));
 
+    // Shows another receipt in the same dialog (a screen that previews receipt after receipt
+    // keeps one dialog rather than building one per receipt).
+    void set_receipt(const QString &receipt_text, const QString &job_name);
+
     // Prints one copy; a failure is shown as "Print Failed" and the dialog stays open.
     void print_receipt();
 

@@ -1,13 +1,17 @@
 #include "support/purchasing_test_helpers.h"
 #include "support/ui_fixture.h"
 
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
+#include "core/database/session.h"
 #include "services/purchasing/purchasing.h"
 #include "ui/purchasing/add_po_item_dialog.h"
 #include "ui/purchasing/create_po_dialog.h"
 #include "ui/purchasing/purchase_orders_window.h"
 #include "ui/purchasing/receive_po_dialog.h"
 #include "ui/widgets/product_picker.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QAccessible>
 #include <QCompleter>
@@ -461,6 +465,53 @@ TEST_F(PurchaseOrdersWindowTest, ThePickerFiltersAndFallsBackToAProduct)
     picker->lineEdit()->setText(u"Jam (J1)"_s);
     Q_EMIT picker->lineEdit()->editingFinished();
     EXPECT_EQ(d.get_data().value(u"product_id"_s).toLongLong(), 3);
+}
+
+// The line dialogs keep the list of products for the run and share it, and show every change of
+// the products the next time one opens: written through this program's connection (added,
+// renamed, deactivated) or by another program on the same file.
+TEST_F(PurchaseOrdersWindowTest, TheLineDialogsKeepTheirProductsUntilAProductChanges)
+{
+    const Product tea = add_product(u"T1"_s, u"Tea"_s, 2);
+    add_product(u"J1"_s, u"Jam"_s, 4);
+    const auto offered = [] {
+        AddPOItemDialog d(nullptr);
+        return combo_items(d.product_combo());
+    };
+    {
+        AddPOItemDialog first(nullptr);
+        AddPOItemDialog second(nullptr);
+        EXPECT_EQ(&first.products(), &second.products()); // one list, read once
+        EXPECT_EQ(combo_items(second.product_combo()), (QStringList{u"Jam (J1)"_s, u"Tea (T1)"_s}));
+    }
+    const auto write = [](const std::string &sql) {
+        auto s = get_session();
+        s.exec(sql);
+        s.commit();
+    };
+    struct Case {
+        std::function<void()> change;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {[] { add_product(u"B1"_s, u"Bread"_s, 1); },
+         {u"Bread (B1)"_s, u"Jam (J1)"_s, u"Tea (T1)"_s}},
+        {[&] {
+             write("UPDATE products SET name = 'Apple Tea' WHERE id = " + std::to_string(tea.id));
+         },
+         {u"Apple Tea (T1)"_s, u"Bread (B1)"_s, u"Jam (J1)"_s}},
+        {[&] { write("UPDATE products SET is_active = 0 WHERE sku = 'J1'"); },
+         {u"Apple Tea (T1)"_s, u"Bread (B1)"_s}},
+        {[] {
+             SQLite::Database other(DB_PATH().toStdString(), SQLite::OPEN_READWRITE);
+             other.exec("UPDATE products SET sku = 'B2' WHERE sku = 'B1'");
+         },
+         {u"Apple Tea (T1)"_s, u"Bread (B2)"_s}},
+    };
+    for (const Case &c : cases) {
+        c.change();
+        EXPECT_EQ(offered(), c.expected);
+    }
 }
 
 // A line whose product was deleted since the order: receiving it is refused with a warning

@@ -200,6 +200,28 @@ TEST_F(ProductGridTest, TileShowsPictureBadgeStockPriceAndDiscount)
               u"Volume pricing available for this item"_s);
 }
 
+// A tile bound to one product after another (scrolling, searching, a sale) shows each one's
+// stock colour: red at or below the reorder level, grey above it.
+TEST_F(ProductGridTest, AReboundTileTakesEachProductsStockColour)
+{
+    ProductTile tile;
+    const struct {
+        double stock;
+        bool red;
+    } bindings[] = {{6, false}, {7, false}, {5, true}, {-1, true}, {9, false}, {5, true}};
+    for (const auto &b : bindings) {
+        GridProduct p;
+        p.id = 1;
+        p.name = u"Tea"_s;
+        p.stock_qty = b.stock;
+        p.reorder_level = 5;
+        tile.set_product(p, u"Rs. "_s, QPixmap());
+        SCOPED_TRACE(b.stock);
+        EXPECT_EQ(tile.stock_label()->text(), u"Stock: "_s + QString::number(b.stock));
+        EXPECT_TRUE(tile.stock_label()->styleSheet().contains(b.red ? u"#dc2626"_s : u"#667085"_s));
+    }
+}
+
 TEST_F(ProductGridTest, TilesStayInsideTheViewportWhenAScrollBarAppears)
 {
     add_items(60);

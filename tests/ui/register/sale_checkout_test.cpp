@@ -854,6 +854,40 @@ TEST_F(SaleCheckout, TheScreensClockDatesInvoiceAndReceipt)
     EXPECT_TRUE(prompts.all_used());
 }
 
+// Sale after sale, the preview shows that sale's receipt, the one filed for it, and prints
+// under its invoice number.
+TEST_F(SaleCheckout, EachSalesPreviewShowsItsOwnReceipt)
+{
+    open();
+    const struct {
+        QTime at;
+        QString code, paid;
+        Trigger trigger;
+    } sales[] = {{QTime(9, 0, 1), u"1001"_s, u"1000"_s, Trigger::F9},
+                 {QTime(9, 0, 2), u"1004"_s, u"1000"_s, Trigger::CompleteButton},
+                 {QTime(9, 0, 3), u"1002"_s, u"1000"_s, Trigger::F9}};
+    for (const auto &sale : sales) {
+        window->set_clock([at = sale.at] { return QDateTime(QDate(2031, 7, 4), at); });
+        fill({sale.code}, 0, u"Cash"_s, {}, {}, sale.paid);
+        QString shown;
+        QString job;
+        prompts.dialogs.push_back([&](QDialog &d) {
+            auto *preview = qobject_cast<ReceiptPreviewDialog *>(&d);
+            ASSERT_NE(preview, nullptr);
+            shown = preview->text_view()->toPlainText();
+            job = preview->windowTitle();
+            preview->button_box()->button(QDialogButtonBox::Ok)->click();
+        });
+        press(sale.trigger);
+        const QString invoice = u"INV-20310704"_s + sale.at.toString(u"HHmmss"_s);
+        SCOPED_TRACE(invoice.toStdString());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(receipt_file(invoice), shown);
+        EXPECT_EQ(job, u"Receipt Preview"_s);
+    }
+    EXPECT_TRUE(prompts.all_used());
+}
+
 // The paid field holds the amount meant: "Cash" writes the total, quick cash the sum, with two
 // decimals at most and never in exponent form; typed text stays within 0 to 100,000,000 and has
 // no exponent. Complete then records exactly the amount the field shows.
