@@ -334,9 +334,8 @@ void exec_checked(sqlite3 *db, const char *sql)
 // The limit of F9: the same rows (the cashier's open shift looked up, the sale, per line an
 // item, a ledger row and the stock lowered, the payment) written by one bare transaction with
 // the program's connection settings, then the same receipt bytes written beside their final
-// name, flushed to disk and renamed into place; and what the cashier must see of it, as the
-// other rows' limits have: one paint of a shown preview of the same receipt and one of the
-// shown sale screen.
+// name, flushed to disk and renamed into place. Nothing is painted: the program's side also
+// shows the receipt and resets the screen, which this limit leaves out.
 void complete_limit(benchmark::State &state)
 {
     // The shop opened once: opening it again closes the connection whose handle is used below.
@@ -344,10 +343,6 @@ void complete_limit(benchmark::State &state)
         QDir(open_shop(bench_shop()) + u"/receipts"_s).absolutePath().toLocal8Bit();
     QDir().mkpath(QString::fromLocal8Bit(folder));
     const BareSale sale = bare_sale();
-    auto window = open_screen();
-    ReceiptPreviewDialog preview(window.get(), QString::fromLocal8Bit(sale.receipt));
-    preview.show();
-    paint(&preview);
     sqlite3 *db = db_connection().getHandle();
     const int64_t before = sales_count();
     int64_t n = 0;
@@ -361,17 +356,18 @@ void complete_limit(benchmark::State &state)
             shift.done();
             Stmt head(db, "INSERT INTO sales (invoice_no, cashier_id, subtotal, tax_total, "
                           "discount_total, grand_total, payment_status, customer_name, "
-                          "created_at) VALUES (?, 1, ?, ?, ?, ?, 'paid', 'Walk-in Customer', "
-                          "strftime('%Y-%m-%d %H:%M:%f000', 'now'))");
+                          "created_at, overall_discount) VALUES (?, 1, ?, ?, ?, ?, 'paid', "
+                          "'Walk-in Customer', strftime('%Y-%m-%d %H:%M:%f000', 'now'), ?)");
             sqlite3_bind_text(head.st, 1, invoice.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_double(head.st, 2, sale.totals.raw_total);
             sqlite3_bind_double(head.st, 3, sale.totals.tax_total);
             sqlite3_bind_double(head.st, 4, sale.totals.combined_discount);
             sqlite3_bind_double(head.st, 5, sale.totals.total_payable);
+            sqlite3_bind_double(head.st, 6, sale.totals.overall_discount_amount);
             head.done();
             const int64_t id = sqlite3_last_insert_rowid(db);
             Stmt item(db, "INSERT INTO sale_items (sale_id, product_id, qty, unit_price, "
-                          "tax_amount, line_total) VALUES (?, ?, ?, ?, ?, ?)");
+                          "tax_amount, line_total, tax_rate) VALUES (?, ?, ?, ?, ?, ?, ?)");
             Stmt move(db, "INSERT INTO inventory_ledger (product_id, change_qty, reason, "
                           "reference_id, created_at) VALUES (?, ?, 'sale', ?, "
                           "strftime('%Y-%m-%d %H:%M:%f000', 'now'))");
@@ -384,6 +380,7 @@ void complete_limit(benchmark::State &state)
                 sqlite3_bind_double(item.st, 4, line.product.sale_price);
                 sqlite3_bind_double(item.st, 5, line.line_tax());
                 sqlite3_bind_double(item.st, 6, line.line_total());
+                sqlite3_bind_double(item.st, 7, line.product.tax_rate);
                 item.done();
                 sqlite3_bind_int64(move.st, 1, line.product.id);
                 sqlite3_bind_double(move.st, 2, -line.qty);
@@ -410,8 +407,6 @@ void complete_limit(benchmark::State &state)
                           sale.receipt.size() ||
             ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(aside.c_str(), path.c_str()) != 0)
             state.SkipWithError("could not write the receipt file");
-        paint(&preview);
-        paint(window.get());
     }
     if (sales_count() - before != n)
         state.SkipWithError("the bare transaction did not record one sale per run");

@@ -367,6 +367,9 @@ QString open_shop(const ShopSize &size)
     }
     close_db_connection();
     set_app_dir_override(dir);
+    // A shop generated before the tables last grew gains their new tables and columns, as a
+    // start of the program on it would give them.
+    init_db();
     return dir;
 }
 

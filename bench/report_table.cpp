@@ -114,7 +114,7 @@ std::vector<Row> rows()
     absolute(u"register: paid-field keystroke until painted, vs settings row"_s,
              at("BM_PaidKeystroke"), at("BM_PaidLimit"), 16);
     ratio(
-        u"register: F9 on 40 lines (write, receipt, preview, reset) vs bare write + file + paints"_s,
+        u"register: F9 on 40 lines (write, receipt, preview, reset) vs bare write + file"_s,
         at("BM_Complete"), at("BM_CompleteLimit"), 1.3);
     absolute(u"register: sale screen opening after the first, vs its rows read bare"_s,
              at("BM_OpenSaleScreen"), at("BM_OpenSaleScreenLimit"), 100);
