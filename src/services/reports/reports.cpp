@@ -428,21 +428,20 @@ ProfitLoss profit_loss(const Range &range, bool per_day)
     return out;
 }
 
-std::vector<StockValue> inventory_valuation()
+void for_each_stock_value(const std::function<void(const StockValueBytes &)> &visit)
 {
     auto s = get_read_session();
-    auto st = s.prepare("SELECT sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) "
-                        "FROM products WHERE is_active ORDER BY name, id");
-    std::vector<StockValue> rows;
-    while (st.executeStep()) {
-        StockValue r;
-        r.sku = text_at(st, 0);
-        r.name = text_at(st, 1);
-        r.stock_qty = st.getColumn(2).getDouble();
-        r.cost_price = st.getColumn(3).getDouble();
-        rows.push_back(std::move(r));
+    RawQuery q(s, "SELECT id, sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) "
+                  "FROM products WHERE is_active");
+    StockValueBytes r;
+    while (q.step()) {
+        r.product_id = q.int64(0);
+        r.sku = q.bytes(1);
+        r.name = q.bytes(2);
+        r.stock_qty = q.real(3);
+        r.cost_price = q.real(4);
+        visit(r);
     }
-    return rows;
 }
 
 std::vector<SalesReturnRow> sales_returns(const Range &range)

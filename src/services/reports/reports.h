@@ -123,12 +123,15 @@ struct TodayGlance {
 };
 TodayGlance today_glance(const QDate &today);
 
-struct StockValue {
-    QString sku, name;
-    double stock_qty = 0, cost_price = 0;
+// The active products as the database holds them, in no particular order, for a screen that
+// puts a whole catalogue straight into its table and sorts it there by name: the texts are views
+// valid only during the call.
+struct StockValueBytes {
+    int64_t product_id = 0;
+    std::optional<std::string_view> sku, name;
+    double stock_qty = 0, cost_price = 0; // null reads as 0
 };
-// Active products by name.
-std::vector<StockValue> inventory_valuation();
+void for_each_stock_value(const std::function<void(const StockValueBytes &)> &visit);
 
 struct SalesReturnRow {
     std::optional<int64_t> sale_id;

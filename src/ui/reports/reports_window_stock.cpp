@@ -38,18 +38,24 @@ void ReportsWindow::run_profit_loss()
 
 void ReportsWindow::run_inventory_report()
 {
+    auto &page = pages_[INVENTORY_VALUATION];
     const QString symbol = get_currency_symbol();
-    const double total = fill_table(
-        INVENTORY_VALUATION, reports::inventory_valuation(), [&](RecordRows &rows, const auto &p) {
-            const double value = p.stock_qty * p.cost_price;
-            rows.add_row(0)
-                .add(p.sku)
-                .add(p.name)
-                .add_general(p.stock_qty)
-                .add_amount(p.cost_price, symbol)
-                .add_amount(value, symbol);
-            return value;
-        });
+    RecordRows rows = page.model->reusable_rows();
+    // The whole catalogue goes from the database's bytes straight into the table, which sorts it
+    // by name (then id) in memory, as "ORDER BY name, id" would, and formats only what is shown.
+    double total = 0;
+    reports::for_each_stock_value([&](const reports::StockValueBytes &p) {
+        const double value = p.stock_qty * p.cost_price;
+        rows.add_row(p.product_id)
+            .add_utf8(p.sku)
+            .add_utf8(p.name)
+            .add_general(p.stock_qty)
+            .add_amount(p.cost_price, symbol)
+            .add_amount(value, symbol);
+        total += value;
+    });
+    rows.sort_by_text(1);
+    page.model->set_rows(std::move(rows));
     set_summary(INVENTORY_VALUATION, u"Total stock value: %1"_s.arg(symbol + fmt_amount(total)));
 }
 

@@ -266,12 +266,20 @@ TEST_F(ReportsWindowTest, TopProductsCashiersAndCustomers)
 
 TEST_F(ReportsWindowTest, InventoryValuation)
 {
+    // By name as SQLite orders text, byte by byte: capitals before small letters, accented
+    // letters after both; equal names by id.
+    add_product_row(u"\u00c9mile"_s, 1, 0, 0);
+    add_product_row(u"anchor"_s, 1, 0, 0);
     add_product_row(u"Bolt"_s, 1, 2.5, 5);
     add_product_row(u"Anchor"_s, 1, 10, -3);
     add_product_row(u"Old"_s, 1, 100, 50, false);
     ReportsWindow w(owner);
     show_tab(w, ReportsWindow::INVENTORY_VALUATION);
-    ASSERT_EQ(rows(w, ReportsWindow::INVENTORY_VALUATION), 2);
+    ASSERT_EQ(rows(w, ReportsWindow::INVENTORY_VALUATION), 4);
+    QStringList names;
+    for (int r = 0; r < 4; ++r)
+        names << row(w, ReportsWindow::INVENTORY_VALUATION, r)[1];
+    EXPECT_EQ(names, (QStringList{u"Anchor"_s, u"Bolt"_s, u"anchor"_s, u"\u00c9mile"_s}));
     EXPECT_EQ(
         row(w, ReportsWindow::INVENTORY_VALUATION, 0),
         (QStringList{u"SKU-Anchor"_s, u"Anchor"_s, u"-3"_s, u"Rs. 10.00"_s, u"Rs. -30.00"_s}));
