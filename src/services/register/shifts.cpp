@@ -303,7 +303,7 @@ void close_shift(int64_t shift_id, int64_t cashier_id, double counted_cash)
     s.commit();
 }
 
-int64_t record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementKind kind,
+CashMovement record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementKind kind,
                              double amount, const QString &reason)
 {
     const double cents = std::round(amount * 100.0) / 100.0;
@@ -327,7 +327,7 @@ int64_t record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementK
     m.created_at = utc_now_text();
     dbmap::insert(s, m);
     s.commit();
-    return m.id;
+    return m;
 }
 
 void record_register_event(int64_t user_id, const QString &kind, int64_t lines, double amount)

@@ -110,10 +110,10 @@ inline const QString CASH_IN_KIND = QStringLiteral("in");
 inline const QString CASH_OUT_KIND = QStringLiteral("out");
 
 // Records cash put into (In) or taken out of (Out) the drawer during the cashier's open shift
-// and returns its id: an amount above 0, kept to the cent, and a reason (trimmed), which Cash
-// Out requires. Refused with std::invalid_argument for a bad amount or a missing reason, and
-// with std::runtime_error when the shift is not an open shift of this cashier.
-int64_t record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementKind kind,
+// and returns the row as stored: an amount above 0, kept to the cent, and a reason (trimmed),
+// which Cash Out requires. Refused with std::invalid_argument for a bad amount or a missing
+// reason, and with std::runtime_error when the shift is not an open shift of this cashier.
+CashMovement record_cash_movement(int64_t shift_id, int64_t cashier_id, CashMovementKind kind,
                              double amount, const QString &reason);
 
 // The short slip printed for a Cash In or Cash Out: the store block, what it was, the amount,

@@ -172,12 +172,8 @@ void SaleWindow::record_cash(CashMovementKind kind)
     }
     CashMovement recorded;
     try {
-        const int64_t id = record_cash_movement(*open_shift_id_, user_.id, kind, *amount, reason);
-        const auto figures = shift_figures(*open_shift_id_);
-        if (figures)
-            for (const CashMovement &m : figures->movements)
-                if (m.id == id)
-                    recorded = m;
+        // The row as stored: no read of the shift's figures for it.
+        recorded = record_cash_movement(*open_shift_id_, user_.id, kind, *amount, reason);
     } catch (const std::exception &e) {
         prompter().critical(this, u"Error"_s,
                             u"Could not record the %1: "_s.arg(title.toLower()) + error_text(e));
