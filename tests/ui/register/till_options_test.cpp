@@ -361,19 +361,20 @@ protected:
     }
 };
 
-TEST_F(DrawerQueue, ThePulseReachesTheQueueAsRawBytes)
-{
-    const QStringList before = raw_jobs();
-    open_cash_drawer(u"RAWFILE"_s);
-    const auto jobs = new_raw_jobs(before, 1);
-    ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0], PULSE);
-}
-
-// A cash sale, Cash In, No Sale and a cash refund open the drawer; a card sale and its refund
-// do not.
+// The pulse reaches the queue as raw bytes; then on the register a cash sale, Cash In, No Sale
+// and a cash refund open the drawer, and a card sale and its refund do not. One test: every job
+// of the queue lands in the same folder, so two tests watching it at once would see each
+// other's jobs.
 TEST_F(DrawerQueue, CashSalesAndDrawerActionsSendThePulse)
 {
+    {
+        const QStringList before = raw_jobs();
+        open_cash_drawer(u"RAWFILE"_s);
+        const auto jobs = new_raw_jobs(before, 1);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0], PULSE);
+    }
+
     add_product({.name = u"Tea"_s, .barcode = u"2001"_s, .price = 12.50});
     set_store(false, true, u"RAWFILE"_s);
     open_till(ALL_SALE_CODES + QStringList{u"returns.process"_s});
