@@ -5,15 +5,30 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QTableView>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
 RecordRows::RecordRows(int columns) : columns_(columns < 0 ? 0 : columns) {}
+
+void RecordRows::Bytes::reserve(std::size_t bytes)
+{
+    if (bytes <= capacity_)
+        return;
+    // Not zeroed: every byte below size_ is written before it is read.
+    auto larger = std::make_unique_for_overwrite<char[]>(bytes);
+    if (size_)
+        std::memcpy(larger.get(), data_.get(), size_);
+    data_ = std::move(larger);
+    capacity_ = bytes;
+}
 
 void RecordRows::empty_keeping_room()
 {
@@ -21,6 +36,7 @@ void RecordRows::empty_keeping_room()
     cells_.clear();
     order_.clear();
     bytes_.clear(); // keeps the allocation
+    row_cells_ = 0;
 }
 
 void RecordRows::reserve(qsizetype rows, qsizetype chars_per_row)
@@ -37,34 +53,24 @@ void RecordRows::pad_current_row()
         end_cell(Cell::Text);
 }
 
-void RecordRows::end_cell(Cell kind)
-{
-    cells_.push_back(bytes_.size() << 2 | static_cast<std::size_t>(kind));
-}
-
-RecordRows &RecordRows::add_row(int64_t id)
-{
-    pad_current_row();
-    if (!order_.empty())
-        order_.push_back(static_cast<uint32_t>(ids_.size()));
-    ids_.push_back(id);
-    return *this;
-}
-
-void RecordRows::check_cell_room() const
+void RecordRows::throw_no_cell_room() const
 {
     if (ids_.empty())
         throw std::logic_error("RecordRows::add: no row was started");
-    if (cells_.size() >= ids_.size() * static_cast<std::size_t>(columns_))
-        throw std::logic_error("RecordRows::add: more cells than columns");
+    throw std::logic_error("RecordRows::add: more cells than columns");
+}
+
+void RecordRows::set_prefix(QStringView prefix)
+{
+    prefix_ = prefix.toString();
+    prefix_bytes_ = prefix_.toStdString();
 }
 
 void RecordRows::append_text(QStringView text)
 {
     // Plain ASCII, the usual case, is narrowed as it stands.
     const std::size_t at = bytes_.size();
-    bytes_.resize(at + static_cast<std::size_t>(text.size()));
-    char *out = bytes_.data() + at;
+    char *out = bytes_.extend(static_cast<std::size_t>(text.size()));
     for (const QChar ch : text) {
         if (ch.unicode() >= 0x80) {
             bytes_.resize(at);
@@ -90,56 +96,19 @@ RecordRows &RecordRows::add(std::initializer_list<QStringView> parts)
     return *this;
 }
 
-RecordRows &RecordRows::add_utf8(std::optional<std::string_view> bytes)
-{
-    check_cell_room();
-    if (bytes)
-        bytes_.append(*bytes);
-    end_cell(Cell::Text);
-    return *this;
-}
-
 namespace {
-void append_value(std::string &bytes, double value)
-{
-    char raw[sizeof value];
-    std::memcpy(raw, &value, sizeof value);
-    bytes.append(raw, sizeof raw);
-}
-
-double value_before(const std::string &bytes, std::size_t end)
+double value_before(const char *bytes, std::size_t end)
 {
     double value = 0;
-    std::memcpy(&value, bytes.data() + end - sizeof value, sizeof value);
+    std::memcpy(&value, bytes + end - sizeof value, sizeof value);
     return value;
 }
 
-QString from_utf8(const std::string &bytes, std::size_t start, std::size_t end)
+QString from_utf8(const char *bytes, std::size_t start, std::size_t end)
 {
-    return QString::fromUtf8(bytes.data() + start, static_cast<qsizetype>(end - start));
+    return QString::fromUtf8(bytes + start, static_cast<qsizetype>(end - start));
 }
 } // namespace
-
-RecordRows &RecordRows::add_amount(double value, QStringView prefix)
-{
-    check_cell_room();
-    if (prefix != prefix_) {
-        prefix_ = prefix.toString();
-        prefix_bytes_ = prefix_.toStdString();
-    }
-    bytes_.append(prefix_bytes_);
-    append_value(bytes_, value);
-    end_cell(Cell::Amount);
-    return *this;
-}
-
-RecordRows &RecordRows::add_general(double value)
-{
-    check_cell_room();
-    append_value(bytes_, value);
-    end_cell(Cell::General);
-    return *this;
-}
 
 std::string_view RecordRows::bytes(std::size_t stored_cell) const
 {
@@ -203,16 +172,16 @@ QString RecordRows::text(std::size_t cell) const
     const std::size_t end = end_of(cell);
     switch (kind_of(cell)) {
     case Cell::Amount: {
-        QString text = from_utf8(bytes_, start, end - sizeof(double));
-        text.append(amount_chars(value_before(bytes_, end)).view());
+        QString text = from_utf8(bytes_.data(), start, end - sizeof(double));
+        text.append(amount_chars(value_before(bytes_.data(), end)).view());
         return text;
     }
     case Cell::General:
-        return QString(general_chars(value_before(bytes_, end)).view());
+        return QString(general_chars(value_before(bytes_.data(), end)).view());
     case Cell::Text:
         break;
     }
-    return from_utf8(bytes_, start, end);
+    return from_utf8(bytes_.data(), start, end);
 }
 
 RecordTableModel::RecordTableModel(QStringList headers, QObject *parent)
@@ -447,13 +416,44 @@ constexpr int FITTED_ROWS = 200;
 constexpr int MAX_FITTED_WIDTH = 320;
 } // namespace
 
-void fit_value_columns(QTableView *view)
+namespace
+{
+// The width of texts in one font, from a table of its characters' widths: a text of plain
+// ASCII costs a sum, where measuring it whole would shape it. Kerning and ligatures only narrow
+// a text, so the sum is never too narrow; other texts are measured whole.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font) : metrics_(font), whole_(font) { ascii_.fill(-1); }
+
+    int width(const QString &text)
+    {
+        qreal sum = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u >= ascii_.size())
+                return whole_.horizontalAdvance(text);
+            if (ascii_[u] < 0)
+                ascii_[u] = metrics_.horizontalAdvance(ch);
+            sum += ascii_[u];
+        }
+        return static_cast<int>(std::ceil(sum));
+    }
+
+private:
+    QFontMetricsF metrics_;
+    QFontMetrics whole_;
+    std::array<qreal, 128> ascii_;
+};
+} // namespace
+
+void fit_value_columns(QTableView *view, ColumnFit fit)
 {
     const QAbstractItemModel *model = view->model();
-    if (!model || model->rowCount() == 0)
+    if (!model || (model->rowCount() == 0 && fit == ColumnFit::Widen))
         return;
     view->ensurePolished(); // the stylesheet's font, not the default one
-    const QFontMetrics metrics = view->fontMetrics();
+    TextWidths widths(view->font());
     QHeaderView *header = view->horizontalHeader();
     const int rows = std::min(model->rowCount(), FITTED_ROWS);
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -461,12 +461,13 @@ void fit_value_columns(QTableView *view)
             continue;
         int widest = 0;
         for (int r = 0; r < rows; ++r)
-            widest = std::max(widest,
-                              metrics.horizontalAdvance(model->index(r, c).data().toString()));
+            widest = std::max(widest, widths.width(model->index(r, c).data().toString()));
         // A selected row's cells take the stylesheet's 6 px padding a side on top of Qt's text
         // margin of 3 px a side; a little more keeps the text clear of the grid.
         const int needed = std::min(widest + 2 * 6 + 2 * 3 + 6, MAX_FITTED_WIDTH);
-        if (header->sectionSize(c) < needed)
+        if (fit == ColumnFit::Exact)
+            header->resizeSection(c, std::max(needed, header_caption_width(*header, c)));
+        else if (header->sectionSize(c) < needed)
             header->resizeSection(c, needed);
     }
 }

@@ -21,8 +21,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,7 +48,16 @@ public:
 
     // Starts the next row, for the record with this id; its cells follow, left to right.
     // Cells not given before the next row starts are empty.
-    RecordRows &add_row(int64_t id);
+    RecordRows &add_row(int64_t id)
+    {
+        if (row_cells_ < columns_ && !ids_.empty())
+            pad_current_row();
+        if (!order_.empty())
+            order_.push_back(static_cast<uint32_t>(ids_.size()));
+        ids_.push_back(id);
+        row_cells_ = 0;
+        return *this;
+    }
     // Appends the next cell's text to the current row. Throws std::logic_error when there is no
     // current row or the row already has all its cells.
     RecordRows &add(QStringView text);
@@ -53,12 +65,34 @@ public:
     RecordRows &add(std::initializer_list<QStringView> parts);
     // The same for UTF-8 bytes as the database hands them over, kept as they are; a database
     // NULL (no value) is an empty cell.
-    RecordRows &add_utf8(std::optional<std::string_view> bytes);
+    RecordRows &add_utf8(std::optional<std::string_view> bytes)
+    {
+        check_cell_room();
+        if (bytes)
+            bytes_.append(bytes->data(), bytes->size());
+        end_cell(Cell::Text);
+        return *this;
+    }
     // An amount shown as fmt_amount shows it ("2,345.50") after a prefix, the currency symbol
     // for money; the text is made when the cell is shown.
-    RecordRows &add_amount(double value, QStringView prefix = {});
+    RecordRows &add_amount(double value, QStringView prefix = {})
+    {
+        check_cell_room();
+        if (prefix.size() != prefix_.size() || QStringView(prefix_) != prefix)
+            set_prefix(prefix);
+        bytes_.append(prefix_bytes_.data(), prefix_bytes_.size());
+        bytes_.append_value(value);
+        end_cell(Cell::Amount);
+        return *this;
+    }
     // A number shown as fmt_general shows it ("1.5", "1e+06"), made when the cell is shown.
-    RecordRows &add_general(double value);
+    RecordRows &add_general(double value)
+    {
+        check_cell_room();
+        bytes_.append_value(value);
+        end_cell(Cell::General);
+        return *this;
+    }
 
     // Puts the rows in the order of this column's text compared byte by byte, as SQLite's
     // BINARY collation orders UTF-8 text, and rows of equal text by record id: the order of
@@ -76,9 +110,58 @@ private:
         Amount,  // the prefix's UTF-8 bytes, then the value's 8 bytes
         General, // the value's 8 bytes
     };
+    // The cells' bytes back to back, appended through a pointer: a list of a million rows
+    // makes several million small appends, which std::string's append makes several times
+    // slower.
+    class Bytes final
+    {
+    public:
+        std::size_t size() const { return size_; }
+        const char *data() const { return data_.get(); }
+        void clear() { size_ = 0; }
+        void reserve(std::size_t bytes);
+        void resize(std::size_t bytes)
+        {
+            if (bytes > capacity_)
+                reserve(std::max(bytes, capacity_ * 2));
+            size_ = bytes;
+        }
+        // Room for `count` more bytes at the end, to be written through the pointer.
+        char *extend(std::size_t count)
+        {
+            if (capacity_ - size_ < count)
+                reserve(std::max(size_ + count, capacity_ * 2));
+            char *at = data_.get() + size_;
+            size_ += count;
+            return at;
+        }
+        void append(const char *bytes, std::size_t count)
+        {
+            // Cells are short: copied here, a call to memcpy would cost more than the copy.
+            char *out = extend(count);
+            for (std::size_t i = 0; i < count; ++i)
+                out[i] = bytes[i];
+        }
+        void append_value(double value) { std::memcpy(extend(sizeof value), &value, sizeof value); }
+
+    private:
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0, capacity_ = 0;
+    };
+
     void pad_current_row();
-    void check_cell_room() const;
-    void end_cell(Cell kind);
+    void check_cell_room() const
+    {
+        if (ids_.empty() || row_cells_ >= columns_)
+            throw_no_cell_room();
+    }
+    [[noreturn]] void throw_no_cell_room() const;
+    void end_cell(Cell kind)
+    {
+        cells_.push_back(bytes_.size() << 2 | static_cast<std::size_t>(kind));
+        ++row_cells_;
+    }
+    void set_prefix(QStringView prefix);
     void append_text(QStringView text);
     // Empties the buffer and keeps its room for the next fill.
     void empty_keeping_room();
@@ -92,7 +175,8 @@ private:
 
     int columns_;
     std::vector<int64_t> ids_;
-    std::string bytes_;             // every cell's bytes, back to back
+    Bytes bytes_;                   // every cell's bytes, back to back
+    int row_cells_ = 0;             // the cells given so far in the current row
     // Each cell, row by row: its end offset in bytes_ times 4, plus what it holds (Cell).
     std::vector<std::size_t> cells_;
     std::vector<uint32_t> order_;   // after a sort: the stored row shown at each place
@@ -184,7 +268,10 @@ void stretch_columns(QTableView *view, std::initializer_list<int> columns);
 // Widens each column that does not stretch to show the values of its first rows whole (up to a
 // limit, so that a very long name leaves room for the rest); never narrows one. stretch_columns
 // runs it whenever its model is filled; a view filled item by item runs it after filling.
-void fit_value_columns(QTableView *view);
+// ColumnFit::Exact sets each such column to its values' width, or its caption's when wider,
+// narrowing it when new rows are narrower.
+enum class ColumnFit { Widen, Exact };
+void fit_value_columns(QTableView *view, ColumnFit fit = ColumnFit::Widen);
 
 // Makes the column at least wide enough to show this sample text whole (a 13-digit barcode).
 void widen_column_for(QTableView *view, int column, const QString &sample);

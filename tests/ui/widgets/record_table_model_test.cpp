@@ -198,6 +198,45 @@ TEST(RecordTableModel, ColumnsWidenForASampleAndNeverNarrow)
     delete view;
 }
 
+// Value columns are measured from a table of character widths: whatever the texts (kerning
+// pairs, ligatures, narrow and wide letters, text beyond ASCII), a column is never narrower than
+// Qt's own measure of its values; Exact narrows to the values or the caption; a very long value
+// leaves room for the rest.
+TEST(RecordTableModel, ValueColumnsFitTheirTextsWhole)
+{
+    const QStringList texts = {u"AVAVAVAV To Ty"_s, u"office ffi fl"_s, u"WWWWWWWWWW"_s,
+                               u"iiiiiiiiiiiiiiiiiiii"_s, u"1,234,567.89"_s, u"Ürün Çay € 12"_s,
+                               u"日本語のテキスト"_s, u"a\tb"_s};
+    RecordTableModel model({u"Name"_s, u"Code"_s, u"Amount"_s});
+    QTableView *view = make_record_view(&model);
+    stretch_columns(view, {0});
+    RecordRows rows(3);
+    for (int i = 0; i < texts.size(); ++i)
+        rows.add_row(i).add(u"x"_s).add(texts[i]).add(texts[texts.size() - 1 - i]);
+    model.set_rows(std::move(rows)); // fitted on the reset, widening only
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int c = 1; c <= 2; ++c)
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_GE(view->columnWidth(c), metrics.horizontalAdvance(text) + 24);
+        }
+
+    RecordRows shorter(3);
+    shorter.add_row(1).add(u"x"_s).add(u"1"_s).add(u"2"_s);
+    model.set_rows(std::move(shorter));
+    const int wide = view->columnWidth(1);
+    fit_value_columns(view, ColumnFit::Exact);
+    EXPECT_LT(view->columnWidth(1), wide);
+    EXPECT_EQ(view->columnWidth(1), header_caption_width(*view->horizontalHeader(), 1));
+
+    RecordRows long_name(3);
+    long_name.add_row(1).add(u"x"_s).add(QString(200, u'W')).add(u"2"_s);
+    model.set_rows(std::move(long_name));
+    fit_value_columns(view, ColumnFit::Exact);
+    EXPECT_EQ(view->columnWidth(1), 320);
+    delete view;
+}
+
 // Amounts and numbers are kept as numbers and formatted when shown: each reads exactly as
 // fmt_amount (after its own prefix) and fmt_general write it, beside text cells of any kind.
 TEST(RecordTableModel, NumberCellsReadAsTheirFormattedTexts)
