@@ -26,6 +26,8 @@ enum class Unit { MONEY, GENERAL };
 struct Series {
     QString name;
     std::vector<double> values; // one per point
+
+    bool operator==(const Series &) const = default;
 };
 
 struct Chart {
@@ -37,6 +39,7 @@ struct Chart {
     std::vector<int64_t> counts; // per point, the number of sales (shown on hover); may be empty
 
     bool empty() const { return points.isEmpty() || series.empty(); }
+    bool operator==(const Chart &) const = default;
 };
 
 // Rankings show their first ten.

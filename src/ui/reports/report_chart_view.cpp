@@ -76,8 +76,16 @@ ReportChartView::ReportChartView(QWidget *parent) : QChartView(parent)
 
 void ReportChartView::show_chart(const report_chart::Chart &chart)
 {
+    const Colours colours = theme_colours();
+    const QString symbol = get_currency_symbol();
+    // A report run again over the same figures (nothing sold since) already shows its chart:
+    // new axes and lines would cost a layout and a paint of every label for the same picture.
+    if (shown_ && chart == data_ && colours == colours_ && symbol == symbol_)
+        return;
+    shown_ = true;
     data_ = chart;
-    colours_ = theme_colours();
+    colours_ = colours;
+    symbol_ = symbol;
     QChart *c = this->chart();
     c->removeAllSeries();
     for (QAbstractAxis *axis : c->axes()) {
@@ -92,7 +100,6 @@ void ReportChartView::show_chart(const report_chart::Chart &chart)
     setBackgroundBrush(colours_.background);
     if (data_.empty())
         return;
-    const QString symbol = get_currency_symbol();
     switch (data_.kind) {
     case Kind::DAILY_LINES:
         add_daily_lines(symbol);

@@ -19,6 +19,8 @@ public:
         QColor background, text, grid, axis;
         QColor series[3];
         QColor above_zero, below_zero;
+
+        bool operator==(const Colours &) const = default;
     };
     // The colours for the theme now applied to the application.
     static Colours theme_colours();
@@ -50,4 +52,6 @@ private:
 
     report_chart::Chart data_;
     Colours colours_;
+    QString symbol_;     // the currency symbol of the values' labels
+    bool shown_ = false; // data_ is on show
 };

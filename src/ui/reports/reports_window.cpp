@@ -154,11 +154,9 @@ void ReportsWindow::run_tab(Tab tab)
     auto &page = pages_[tab];
     ++page.runs;
     page.run();
-    // Dates, amounts and counts shown whole: the columns beside the stretched one fit their
-    // texts (Qt measures the first rows only, so a year of rows costs no more than a day).
-    for (int c = 0; c < page.model->columnCount(); ++c)
-        if (c != page.stretch_column)
-            page.table->resizeColumnToContents(c);
+    // Dates, amounts and counts shown whole: the columns beside the stretched one fit the texts
+    // of the first rows (so a year of rows costs no more than a day), or their captions.
+    fit_value_columns(page.table, ColumnFit::Exact);
 }
 
 QWidget *ReportsWindow::build_page(const TabPlan &plan)

@@ -2,10 +2,12 @@
 // across a month end with days without sales, a return, an unpaid sale), it is drawn in the
 // colours of both themes, it goes into the exported workbook, and today's glance at the top.
 
+#include "support/inventory_test_helpers.h"
 #include "support/report_data.h"
 #include "support/ui_fixture.h"
 #include "support/xlsx_probe.h"
 
+#include "core/currency.h"
 #include "ui/reports/report_chart_view.h"
 #include "ui/reports/reports_window.h"
 #include "ui/widgets/theme.h"
@@ -191,6 +193,43 @@ TEST_F(ReportChartsTest, SalesPerDayEqualTheTableDayByDay)
         EXPECT_EQ(value[u"t"_s].toString(), u"n"_s);
         EXPECT_EQ(value[u"v"_s].toString().toDouble(), plotted[0][std::size_t(i)]);
     }
+}
+
+// Run again over the same figures, the chart on show stays as it is; a new sale, another
+// currency symbol or the other theme redraws it.
+TEST_F(ReportChartsTest, RunAgainRedrawsOnlyWhatChanged)
+{
+    const auto window = seeded_and_run(ReportsWindow::SALES_REPORT, {{50, 0, 0, 45, 10}});
+    ReportsWindow &w = *window;
+    ReportChartView *view = w.chart(ReportsWindow::SALES_REPORT);
+    const auto series = [&] { return view->chart()->series().value(0); };
+    QAbstractSeries *shown = series();
+    run(w, ReportsWindow::SALES_REPORT);
+    EXPECT_EQ(series(), shown);
+
+    add_line_row(sale(u"INV-6"_s, u"2026-01-31 11:00:00.000000"_s, carl, u"Ann"_s, 7), tea, 1, 7,
+                 7);
+    run(w, ReportsWindow::SALES_REPORT);
+    EXPECT_EQ(lines(w, ReportsWindow::SALES_REPORT),
+              (std::vector<std::vector<double>>{{50, 7, 0, 45, 10}}));
+    shown = series();
+
+    StoreSettings settings;
+    settings.id = 1;
+    settings.currency_symbol = u"$"_s;
+    inventory_test::insert_row(settings);
+    forget_currency_symbol(); // as saving the store settings does
+    run(w, ReportsWindow::SALES_REPORT);
+    EXPECT_NE(series(), shown);
+    EXPECT_EQ(view->tip_at(1), u"2026-01-31\nSales: $7.00\nSales count: 1"_s);
+    shown = series();
+
+    const ReportChartView::Colours before = view->colours();
+    apply_stylesheet(qApp->styleSheet() == LIGHT_STYLESHEET ? u"dark"_s : u"light"_s);
+    run(w, ReportsWindow::SALES_REPORT);
+    EXPECT_NE(series(), shown);
+    EXPECT_FALSE(view->colours() == before);
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(ReportChartsTest, ProfitAndLossPerDayAddUpToTheTablesColumns)
