@@ -158,7 +158,7 @@ int export_child(const QString &kind, const QString &path)
     const QAbstractItemModel &model = *window.table(tab)->model();
     QPushButton *button = nullptr;
     const QString caption = kind == u"pdf"_s ? u"Export PDF"_s : u"Export Excel"_s;
-    for (QPushButton *b : window.table(tab)->parentWidget()->findChildren<QPushButton *>())
+    for (QPushButton *b : window.tabs()->widget(tab)->findChildren<QPushButton *>())
         if (b->text() == caption && b->isVisible())
             button = b;
     bench_prompter().save_file = path;

@@ -23,9 +23,12 @@ ShopSize &shop_slot()
 
 void paint(QWidget *widget)
 {
+    // The whole window is marked for painting and the event loop paints it, once, as the next
+    // frame on screen: what a change left to paint is part of that frame. A measure and its limit
+    // (which leaves nothing to paint) thus each pay one paint of the whole window. (A grab()
+    // after the events would paint a changed window twice and an unchanged one once.)
+    widget->window()->update();
     QApplication::processEvents();
-    // grab() renders the whole window through its paint events, as a frame on screen would.
-    benchmark::DoNotOptimize(widget->window()->grab());
 }
 
 User first_admin()

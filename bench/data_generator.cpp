@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <benchmark/benchmark.h>
+
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
@@ -414,8 +416,28 @@ int64_t step_all_rows(const char *sql, const QStringList &texts)
         sqlite3_bind_text(st, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
     int64_t rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
+    const int columns = sqlite3_column_count(st);
+    int64_t seen = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
         ++rows;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                seen += sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                seen += static_cast<int64_t>(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                seen += sqlite3_column_bytes(st, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(seen);
     sqlite3_finalize(st);
     return rows;
 }

@@ -55,7 +55,8 @@ QString barcode_of(int64_t id);
 QString product_name_of(int64_t id);
 
 // The bare counterpart of a list: the query prepared with the sqlite3 C API on the open
-// database, its parameters bound as texts, every row stepped without building any value.
+// database, its parameters bound as texts, every row stepped and each of its values fetched as
+// the C API hands it over (an integer, a real, or a text's bytes where they lie), none copied.
 // Returns the row count.
 int64_t step_all_rows(const char *sql, const QStringList &texts = {});
 
