@@ -5,6 +5,7 @@
 #include "core/database/session.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <unordered_map>
 
@@ -61,10 +62,10 @@ enum class ProductOrder { BY_QTY, BY_REVENUE };
 // Ids up to this many are summed in a table indexed by id (8 MB per 100,000 ids at most).
 constexpr int64_t MAX_DENSE_PRODUCT_ID = 5'000'000;
 
-const char *const LINES_OF_COUNTED_SALES =
-    "SELECT si.product_id, si.qty, si.line_total, s.created_at FROM sales s "
-    "JOIN sale_items si ON si.sale_id = s.id WHERE"
-    " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3";
+#define LINES_OF_COUNTED_SALES(DAY)                                                                \
+    "SELECT si.product_id, si.qty, si.line_total" DAY " FROM sales s "                             \
+    "JOIN sale_items si ON si.sale_id = s.id WHERE"                                                \
+    " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3"
 
 void bind_counted(RawQuery &q, const Range &range)
 {
@@ -118,12 +119,15 @@ std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, P
 std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
                                         report_chart::PerDay *per_day = nullptr)
 {
+    // What each line adds to, apart from what only the products sold need: the sums of a year of
+    // lines land at random product ids, and kept small they stay in the processor's cache.
     struct Totals {
         double qty = 0, revenue = 0;
         int64_t lines = 0;
+    };
+    struct Product {
         std::string name; // UTF-8, compared bytewise like the database's text order
         double cost_price = 0;
-        bool exists = false;
     };
     auto s = get_read_session();
     // Product ids are the catalogue's row ids: the totals sit in a table indexed by them, so a
@@ -131,80 +135,123 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
     const int64_t max_id = dbmap::scalar<int64_t>(s, "SELECT MAX(id) FROM products").value_or(0);
     if (max_id <= 0 || max_id > MAX_DENSE_PRODUCT_ID)
         return product_sales_sparse(s, range, order, per_day);
-    std::vector<Totals> sold(static_cast<std::size_t>(max_id) + 1);
+    const auto size = static_cast<std::size_t>(max_id) + 1;
+    std::vector<Totals> sold(size);
+    // A day's cost of goods needs each line's cost as the line goes by: then the catalogue is
+    // read first, once, by product id. Otherwise only the products sold are read, afterwards.
+    std::vector<Product> catalogue;
+    std::vector<bool> listed;
+    const auto read_products = [&](const std::function<bool(int64_t)> &wanted,
+                                   const std::function<void(int64_t, Product)> &keep) {
+        RawQuery products(s, "SELECT id, name, cost_price FROM products");
+        while (products.step())
+            if (const int64_t id = products.int64(0); id > 0 && id <= max_id && wanted(id))
+                keep(id, Product{std::string(products.text(1)), products.real(2)});
+    };
     if (per_day) {
-        // A day's cost of goods needs each line's cost as the line goes by.
-        RawQuery costs(s, "SELECT id, cost_price FROM products");
-        while (costs.step())
-            if (const int64_t id = costs.int64(0); id > 0 && id <= max_id) {
-                sold[static_cast<std::size_t>(id)].exists = true;
-                sold[static_cast<std::size_t>(id)].cost_price = costs.real(1);
-            }
+        catalogue.resize(size);
+        listed.assign(size, false);
+        read_products([](int64_t) { return true; }, [&](int64_t id, Product p) {
+            listed[static_cast<std::size_t>(id)] = true;
+            catalogue[static_cast<std::size_t>(id)] = std::move(p);
+        });
     }
     bool any = false;
     {
-        RawQuery lines(s, LINES_OF_COUNTED_SALES);
+        // Where the lines are also added to their days, each line's sale; the sales' days are
+        // read apart, once per sale: a column of the sale read on every line of the join would
+        // make SQLite decode the sale's row again for each line. Every sale of the range is read
+        // from the index of times alone (the join counts only the paid ones' lines).
+        std::vector<std::pair<int64_t, int>> sale_days;
+        if (per_day) {
+            RawQuery sales(s, "SELECT id, created_at FROM sales WHERE created_at >= ?1 AND "
+                              "created_at < ?2");
+            sales.bind(1, range.start);
+            sales.bind(2, range.end_exclusive);
+            while (sales.step())
+                sale_days.emplace_back(sales.int64(0), per_day->index_of(sales.text(1)));
+            std::sort(sale_days.begin(), sale_days.end());
+        }
+        int64_t last_sale = 0;
+        int day = -1;
+        RawQuery lines(s, per_day ? LINES_OF_COUNTED_SALES(", s.id") : LINES_OF_COUNTED_SALES(""));
         bind_counted(lines, range);
         while (lines.step()) {
+            // A null id reads as 0 and a null quantity or total as 0.0.
             const int64_t id = lines.int64(0);
-            if (lines.is_null(0) || id <= 0 || id > max_id)
+            if (id <= 0 || id > max_id)
                 continue; // no product to join
             Totals &t = sold[static_cast<std::size_t>(id)];
-            const double qty = lines.is_null(1) ? 0.0 : lines.real(1);
-            const double revenue = lines.is_null(2) ? 0.0 : lines.real(2);
+            const double qty = lines.real(1);
+            const double revenue = lines.real(2);
             t.qty += qty;
             t.revenue += revenue;
             ++t.lines;
             any = true;
-            if (per_day && t.exists) {
-                const int day = per_day->index_of(lines.text(3));
+            if (per_day && listed[static_cast<std::size_t>(id)]) {
+                if (const int64_t sale = lines.int64(3); sale != last_sale) {
+                    last_sale = sale;
+                    const auto at = std::lower_bound(sale_days.begin(), sale_days.end(),
+                                                     std::pair<int64_t, int>(sale, INT_MIN));
+                    day = at != sale_days.end() && at->first == sale ? at->second : -1;
+                }
                 per_day->add_at(day, LINE_REVENUE, revenue);
-                per_day->add_at(day, LINE_COGS, qty * t.cost_price);
+                per_day->add_at(day, LINE_COGS,
+                                qty * catalogue[static_cast<std::size_t>(id)].cost_price);
             }
         }
     }
     if (!any)
         return {};
-    {
-        for (Totals &t : sold)
-            t.exists = false;
-        RawQuery products(s, "SELECT id, name, cost_price FROM products");
-        while (products.step()) {
-            const int64_t id = products.int64(0);
-            if (id <= 0 || id > max_id)
-                continue;
-            Totals &t = sold[static_cast<std::size_t>(id)];
-            if (t.lines == 0)
-                continue;
-            t.exists = true;
-            t.name = products.text(1);
-            t.cost_price = products.real(2); // null reads as 0
-        }
+    std::vector<std::pair<int64_t, Product>> rows;
+    const auto was_sold = [&](int64_t id) { return sold[static_cast<std::size_t>(id)].lines > 0; };
+    if (per_day) {
+        for (int64_t id = 1; id <= max_id; ++id)
+            if (listed[static_cast<std::size_t>(id)] && was_sold(id))
+                rows.emplace_back(id, std::move(catalogue[static_cast<std::size_t>(id)]));
+    } else {
+        read_products(was_sold, [&](int64_t id, Product p) { rows.emplace_back(id, std::move(p)); });
     }
-    std::vector<std::pair<int64_t, Totals *>> rows;
-    for (std::size_t id = 0; id < sold.size(); ++id)
-        if (sold[id].exists)
-            rows.emplace_back(static_cast<int64_t>(id), &sold[id]);
+    // Sorted by the sum, then by name (the sums tie often: many products sell one or two), then
+    // by id. Each row's key carries its sum and its name's first eight bytes as a big-endian
+    // number, so most ties are decided without reading the names.
     const bool by_qty = order == ProductOrder::BY_QTY;
-    std::sort(rows.begin(), rows.end(), [by_qty](const auto &a, const auto &b) {
-        const double ka = by_qty ? a.second->qty : a.second->revenue;
-        const double kb = by_qty ? b.second->qty : b.second->revenue;
-        if (ka != kb)
-            return ka > kb;
-        if (const int c = a.second->name.compare(b.second->name); c != 0)
+    struct Key {
+        double sum;
+        uint64_t head;
+        uint32_t row;
+    };
+    std::vector<Key> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Totals &t = sold[static_cast<std::size_t>(rows[i].first)];
+        const std::string &name = rows[i].second.name;
+        uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
+        keys[i] = {by_qty ? t.qty : t.revenue, head, static_cast<uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.sum != b.sum)
+            return a.sum > b.sum;
+        if (a.head != b.head)
+            return a.head < b.head;
+        const auto &ra = rows[a.row], &rb = rows[b.row];
+        if (const int c = ra.second.name.compare(rb.second.name); c != 0)
             return c < 0;
-        return a.first < b.first;
+        return ra.first < rb.first;
     });
     std::vector<ProductSales> out;
     out.reserve(rows.size());
-    for (const auto &[id, t] : rows) {
+    for (const Key &k : keys) {
+        const auto &[id, product] = rows[k.row];
+        const Totals &t = sold[static_cast<std::size_t>(id)];
         ProductSales r;
         r.product_id = id;
-        r.name = QString::fromUtf8(t->name.data(), static_cast<qsizetype>(t->name.size()));
-        r.qty = t->qty;
-        r.revenue = t->revenue;
-        r.line_count = t->lines;
-        r.cost_price = t->cost_price;
+        r.name = QString::fromUtf8(product.name.data(), static_cast<qsizetype>(product.name.size()));
+        r.qty = t.qty;
+        r.revenue = t.revenue;
+        r.line_count = t.lines;
+        r.cost_price = product.cost_price;
         out.push_back(std::move(r));
     }
     return out;
