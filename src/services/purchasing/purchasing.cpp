@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -33,10 +32,18 @@ QString text_at(const SQLite::Statement &st, int i)
 
 QString ProductChoice::label() const
 {
-    // One allocation: the drop-downs make this text for every product at once.
-    QString text;
-    text.reserve(name.size() + sku.size() + 3);
-    text.append(name).append(u" ("_s).append(sku).append(u')');
+    // One allocation, filled in place: the drop-downs make this text for every product at once,
+    // and copies this short cost more through a call than the copying itself.
+    QString text(name.size() + sku.size() + 3, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](QStringView part) {
+        for (const QChar ch : part)
+            *out++ = ch;
+    };
+    put(name);
+    put(u" (");
+    put(sku);
+    put(u")");
     return text;
 }
 
@@ -62,17 +69,31 @@ std::vector<ProductChoice> active_product_choices()
             read.push_back(std::move(r));
         }
     }
-    // The positions are sorted, not the rows: a row is heavy to move.
-    std::vector<uint32_t> order(read.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&read](uint32_t a, uint32_t b) {
-        const int c = read[a].name.compare(read[b].name);
-        return c < 0 || (c == 0 && read[a].choice.id < read[b].choice.id);
+    // Keys are sorted, not the rows (a row is heavy to move): each holds the name's first eight
+    // bytes as a big-endian number, which decides most comparisons without reading the names.
+    struct Key {
+        uint64_t head;
+        uint32_t row;
+    };
+    std::vector<Key> keys(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const std::string &name = read[i].name;
+        uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
+        keys[i] = {head, static_cast<uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [&read](const Key &a, const Key &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const Read &ra = read[a.row], &rb = read[b.row];
+        const int c = ra.name.compare(rb.name);
+        return c < 0 || (c == 0 && ra.choice.id < rb.choice.id);
     });
     std::vector<ProductChoice> out;
     out.reserve(read.size());
-    for (const uint32_t i : order)
-        out.push_back(std::move(read[i].choice));
+    for (const Key &k : keys)
+        out.push_back(std::move(read[k.row].choice));
     return out;
 }
 
