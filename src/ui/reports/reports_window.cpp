@@ -12,6 +12,7 @@
 #include "ui/widgets/record_table_model.h"
 #include "ui/widgets/table_export.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -205,7 +206,13 @@ reports::Range ReportsWindow::range(Tab tab) const
 
 void ReportsWindow::set_summary(Tab tab, const QString &text)
 {
-    pages_[tab].summary->setText(text);
+    QLabel *summary = pages_[tab].summary;
+    if (summary->text() == text)
+        return;
+    summary->setText(text);
+    // The screen laid out for the new text now: laid out after the next paint, it would be
+    // painted a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void ReportsWindow::show_chart(Tab tab, const report_chart::Chart &chart)
