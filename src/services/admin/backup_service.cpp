@@ -141,7 +141,9 @@ std::vector<ArchiveFile> picture_files()
     return files;
 }
 
-void add_to_zip(QuaZip &zip, const ArchiveFile &file, BackupProgress &state,
+// `buffer` holds CHUNK_BYTES, shared by every file: a fresh megabyte per chunk would be fresh
+// pages, each a page fault, hundreds of thousands over a big shop.
+void add_to_zip(QuaZip &zip, const ArchiveFile &file, QByteArray &buffer, BackupProgress &state,
                 const BackupProgressFn &progress)
 {
     QFile in(file.path);
@@ -152,17 +154,15 @@ void add_to_zip(QuaZip &zip, const ArchiveFile &file, BackupProgress &state,
                   Z_DEFLATED, Z_DEFAULT_COMPRESSION))
         fail(u"Could not add %1 to the archive (zip error %2)"_s.arg(file.entry)
                  .arg(out.getZipError()));
-    QByteArray buffer;
     for (;;) {
-        buffer = in.read(CHUNK_BYTES);
-        if (buffer.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
-                fail(u"Could not read %1: %2"_s.arg(file.path, in.errorString()));
+        const qint64 read = in.read(buffer.data(), CHUNK_BYTES);
+        if (read < 0)
+            fail(u"Could not read %1: %2"_s.arg(file.path, in.errorString()));
+        if (read == 0)
             break;
-        }
-        if (out.write(buffer) != buffer.size())
+        if (out.write(buffer.constData(), read) != read)
             fail(u"Could not write the archive: %1"_s.arg(out.errorString()));
-        state.done += buffer.size();
+        state.done += read;
         report(progress, state);
     }
     out.close();
@@ -190,8 +190,9 @@ void write_archive(const QString &zip_path, const std::vector<ArchiveFile> &file
     if (!zip.open(QuaZip::mdCreate))
         fail(u"Could not write %1 (zip error %2)"_s.arg(zip_path).arg(zip.getZipError()));
     report(progress, state);
+    QByteArray buffer(CHUNK_BYTES, Qt::Uninitialized);
     for (const ArchiveFile &f : files)
-        add_to_zip(zip, f, state, progress);
+        add_to_zip(zip, f, buffer, state, progress);
     zip.close();
     if (zip.getZipError() != UNZ_OK)
         fail(u"Could not write %1 (zip error %2)"_s.arg(zip_path).arg(zip.getZipError()));
