@@ -1,5 +1,6 @@
 #include "services/purchasing/purchasing.h"
 
+#include "core/byte_order.h"
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
@@ -76,13 +77,8 @@ std::vector<ProductChoice> active_product_choices()
         uint32_t row;
     };
     std::vector<Key> keys(read.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        const std::string &name = read[i].name;
-        uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
-        keys[i] = {head, static_cast<uint32_t>(i)};
-    }
+    for (std::size_t i = 0; i < read.size(); ++i)
+        keys[i] = {byte_order_head(read[i].name), static_cast<uint32_t>(i)};
     std::sort(keys.begin(), keys.end(), [&read](const Key &a, const Key &b) {
         if (a.head != b.head)
             return a.head < b.head;

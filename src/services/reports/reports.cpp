@@ -1,5 +1,6 @@
 #include "services/reports/reports.h"
 
+#include "core/byte_order.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
@@ -224,11 +225,8 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
     std::vector<Key> keys(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Totals &t = sold[static_cast<std::size_t>(rows[i].first)];
-        const std::string &name = rows[i].second.name;
-        uint64_t head = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
-        keys[i] = {by_qty ? t.qty : t.revenue, head, static_cast<uint32_t>(i)};
+        keys[i] = {by_qty ? t.qty : t.revenue, byte_order_head(rows[i].second.name),
+                   static_cast<uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
         if (a.sum != b.sum)

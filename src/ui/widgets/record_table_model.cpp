@@ -1,5 +1,6 @@
 #include "ui/widgets/record_table_model.h"
 
+#include "core/byte_order.h"
 #include "core/number_chars.h"
 
 #include <QAbstractItemView>
@@ -137,13 +138,8 @@ void RecordRows::sort_by_text(int column)
     for (std::size_t r = 0; r < ids_.size(); ++r) {
         const std::string_view text = cell_of(r);
         Key &key = keys[r];
-        for (std::size_t half = 0; half < 2; ++half) {
-            uint64_t head = 0;
-            for (std::size_t i = half * 8; i < half * 8 + 8; ++i)
-                head = (head << 8) |
-                       (i < text.size() ? static_cast<unsigned char>(text[i]) : uint64_t{0});
-            key.head[half] = head;
-        }
+        key.head[0] = byte_order_head(text, 0);
+        key.head[1] = byte_order_head(text, 8);
         key.row = static_cast<uint32_t>(r);
     }
     std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
