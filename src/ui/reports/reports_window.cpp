@@ -5,8 +5,8 @@
 #include "core/permissions.h"
 #include "services/reports/reports.h"
 #include "ui/reports/invoice_detail_dialog.h"
-#include "ui/reports/report_chart_view.h"
 #include "ui/reports/purchase_order_detail_dialog.h"
+#include "ui/reports/report_chart_view.h"
 #include "ui/widgets/action.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
@@ -55,8 +55,30 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
     if (user_has_permission(user_, u"reports.view"_s))
         layout->addWidget(glance_ = build_glance());
 
+    tabs_ = new QTabWidget;
+    // Ten captions: with the theme's tab padding and size the last ones would hide behind scroll
+    // arrows in the window's opening size (1280 pixels) with the sidebar shown.
+    tabs_->setStyleSheet(u"QTabBar::tab { padding: 10px 6px; font-size: 9pt; }"_s);
+    // Each tab's page is built when it is first needed: entering the screen builds only the
+    // Sales Report, not ten pages and six charts.
+    for (int tab = 0; tab < TAB_COUNT; ++tab) {
+        auto *holder = new QWidget;
+        auto *holder_layout = new QVBoxLayout(holder);
+        holder_layout->setContentsMargins(0, 0, 0, 0);
+        tabs_->addTab(holder, plan(static_cast<Tab>(tab)).caption);
+    }
+    layout->addWidget(tabs_);
+    tabs_->setCurrentIndex(SALES_REPORT);
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            guarded("show report", [this](int index) { on_tab_shown(index); }));
+    // Only the tab on show runs now: a year of a million sales makes nine reports too slow.
+    on_tab_shown(SALES_REPORT);
+}
+
+const ReportsWindow::TabPlan &ReportsWindow::plan(Tab tab)
+{
     // The tabs in the order of Tab.
-    const TabPlan pages[] = {
+    static const TabPlan pages[] = {
         {SALES_REPORT, u"Sales Report"_s, &ReportsWindow::run_daily_sales, 0, true, false,
          u"Click an invoice row to view the full invoice."_s, u"Sales Report"_s,
          {u"Invoice"_s, u"Cashier"_s, u"Date/Time"_s, u"Subtotal"_s, u"Tax"_s, u"Total"_s}, 0,
@@ -96,18 +118,19 @@ ReportsWindow::ReportsWindow(const User &user, QWidget *parent) : QWidget(parent
          0, &ReportsWindow::_open_z_report_from_table, "open Z report"},
     };
     static_assert(std::size(pages) == TAB_COUNT);
-    tabs_ = new QTabWidget;
-    // Ten captions: with the theme's tab padding and size the last ones would hide behind scroll
-    // arrows in the window's opening size (1280 pixels) with the sidebar shown.
-    tabs_->setStyleSheet(u"QTabBar::tab { padding: 10px 6px; font-size: 9pt; }"_s);
-    for (const TabPlan &plan : pages)
-        tabs_->addTab(build_page(plan), plan.caption);
-    layout->addWidget(tabs_);
-    tabs_->setCurrentIndex(SALES_REPORT);
-    connect(tabs_, &QTabWidget::currentChanged, this,
-            guarded("show report", [this](int index) { on_tab_shown(index); }));
-    // Only the tab on show runs now: a year of a million sales makes nine reports too slow.
-    on_tab_shown(SALES_REPORT);
+    return pages[tab];
+}
+
+ReportsWindow::Page &ReportsWindow::page_of(Tab tab)
+{
+    Page &page = pages_[tab];
+    if (!page.widget) {
+        // Built apart, then put in its tab and shown with everything in it at once.
+        build_page(plan(tab));
+        tabs_->widget(tab)->layout()->addWidget(page.widget);
+        page.widget->show();
+    }
+    return page;
 }
 
 QLabel *ReportsWindow::build_glance()
@@ -152,7 +175,7 @@ void ReportsWindow::on_tab_shown(int index)
 
 void ReportsWindow::run_tab(Tab tab)
 {
-    auto &page = pages_[tab];
+    auto &page = page_of(tab);
     ++page.runs;
     page.run();
     // Dates, amounts and counts shown whole: the columns beside the stretched one fit the texts
@@ -199,14 +222,15 @@ QHBoxLayout *ReportsWindow::refresh_row(Tab tab)
     return row;
 }
 
-reports::Range ReportsWindow::range(Tab tab) const
+reports::Range ReportsWindow::range(Tab tab)
 {
-    return reports::range_of(pages_[tab].from->date(), pages_[tab].to->date());
+    const Page &page = page_of(tab);
+    return reports::range_of(page.from->date(), page.to->date());
 }
 
 void ReportsWindow::set_summary(Tab tab, const QString &text)
 {
-    QLabel *summary = pages_[tab].summary;
+    QLabel *summary = page_of(tab).summary;
     if (summary->text() == text)
         return;
     summary->setText(text);
@@ -218,7 +242,7 @@ void ReportsWindow::set_summary(Tab tab, const QString &text)
 void ReportsWindow::show_chart(Tab tab, const report_chart::Chart &chart)
 {
     if (charts_shown_)
-        pages_[tab].chart->show_chart(chart);
+        page_of(tab).chart->show_chart(chart);
 }
 
 QHBoxLayout *ReportsWindow::_date_range_row(Tab tab, int days_back)

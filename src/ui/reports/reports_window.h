@@ -21,8 +21,9 @@ class QVBoxLayout;
 class ReportChartView;
 
 // The Reports screen: ten read-only reports as tabs (sales, stock and purchasing, then the
-// cashiers' shifts), each with its date range (or Refresh), summary, export row and table. A tab runs its report the first time it is shown and again on
-// Run, so opening the screen runs only the first one.
+// cashiers' shifts), each with its date range (or Refresh), summary, export row and table. A
+// tab's page is built, and its report run, the first time it is shown (and the report again on
+// Run), so opening the screen builds and runs only the first one.
 class ReportsWindow final : public QWidget
 {
     Q_OBJECT
@@ -55,12 +56,13 @@ public:
     void run_shifts();
 
     QTabWidget *tabs() const { return tabs_; }
-    QTableView *table(Tab tab) const { return pages_[tab].table; }
-    QLabel *summary(Tab tab) const { return pages_[tab].summary; }
-    QDateEdit *from_field(Tab tab) const { return pages_[tab].from; }
-    QDateEdit *to_field(Tab tab) const { return pages_[tab].to; }
+    // A tab's parts (its page built if it was not yet).
+    QTableView *table(Tab tab) { return page_of(tab).table; }
+    QLabel *summary(Tab tab) { return page_of(tab).summary; }
+    QDateEdit *from_field(Tab tab) { return page_of(tab).from; }
+    QDateEdit *to_field(Tab tab) { return page_of(tab).to; }
     // The chart above the table, on the tabs that have one (else null).
-    ReportChartView *chart(Tab tab) const { return pages_[tab].chart; }
+    ReportChartView *chart(Tab tab) { return page_of(tab).chart; }
     // Today's sales at a glance, at the top of the screen.
     QLabel *glance() const { return glance_; }
     static bool has_chart(Tab tab);
@@ -90,10 +92,10 @@ private:
         Tab tab;
         QString caption; // the tab's caption ("&&" shows one ampersand)
         void (ReportsWindow::*run)();
-        int days_back;          // the From field's first date before today; NO_RANGE: Refresh
-        bool summary;           // a summary label, exported with the table
-        bool wrapped_summary;   // a long summary, larger and wrapped
-        QString hint;           // none when empty
+        int days_back;        // the From field's first date before today; NO_RANGE: Refresh
+        bool summary;         // a summary label, exported with the table
+        bool wrapped_summary; // a long summary, larger and wrapped
+        QString hint;         // none when empty
         QString export_title;
         QStringList headers;
         int stretch_column;
@@ -102,6 +104,9 @@ private:
     };
     static constexpr int NO_RANGE = -1;
 
+    static const TabPlan &plan(Tab tab);
+    // The tab's page, built (and put in its tab) the first time it is asked for.
+    Page &page_of(Tab tab);
     QWidget *build_page(const TabPlan &plan);
     QHBoxLayout *_date_range_row(Tab tab, int days_back);
     QHBoxLayout *refresh_row(Tab tab);
@@ -113,18 +118,19 @@ private:
     void on_tab_shown(int index);
 
     // The range of the tab's date fields.
-    reports::Range range(Tab tab) const;
+    reports::Range range(Tab tab);
     // Fills the tab's table with one row per record; `fill(rows, record)` adds the record's row
     // and returns what it adds to the total, which is returned.
     template <class Record, class Fill>
     double fill_table(Tab tab, const std::vector<Record> &records, Fill fill)
     {
-        RecordRows rows(pages_[tab].model->columnCount());
+        RecordTableModel *model = page_of(tab).model;
+        RecordRows rows(model->columnCount());
         rows.reserve(static_cast<qsizetype>(records.size()));
         double total = 0;
         for (const Record &r : records)
             total += fill(rows, r);
-        pages_[tab].model->set_rows(std::move(rows));
+        model->set_rows(std::move(rows));
         return total;
     }
     void set_summary(Tab tab, const QString &text);

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 void ReportsWindow::run_daily_sales()
 {
-    auto &page = pages_[SALES_REPORT];
+    auto &page = page_of(SALES_REPORT);
     const QString symbol = get_currency_symbol();
     const reports::Range range = this->range(SALES_REPORT);
     RecordRows rows = page.model->reusable_rows();

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 void ReportsWindow::run_shifts()
 {
-    auto &page = pages_[SHIFTS];
+    auto &page = page_of(SHIFTS);
     const auto shifts = shifts_in_range(range(SHIFTS));
     const QString symbol = get_currency_symbol();
     auto money = [&](double v) { return symbol + fmt_amount(v); };

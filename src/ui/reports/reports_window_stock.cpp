@@ -38,7 +38,7 @@ void ReportsWindow::run_profit_loss()
 
 void ReportsWindow::run_inventory_report()
 {
-    auto &page = pages_[INVENTORY_VALUATION];
+    auto &page = page_of(INVENTORY_VALUATION);
     const QString symbol = get_currency_symbol();
     RecordRows rows = page.model->reusable_rows();
     // The whole catalogue goes from the database's bytes straight into the table, which sorts it

@@ -109,14 +109,14 @@ protected:
         return w;
     }
 
-    static QString cell(const ReportsWindow &w, Tab tab, int row, int column)
+    static QString cell(ReportsWindow &w, Tab tab, int row, int column)
     {
         return w.table(tab)->model()->index(row, column).data().toString();
     }
-    static int rows(const ReportsWindow &w, Tab tab) { return w.table(tab)->model()->rowCount(); }
+    static int rows(ReportsWindow &w, Tab tab) { return w.table(tab)->model()->rowCount(); }
 
     // The y values of each line of the tab's chart, as Qt Charts holds them.
-    static std::vector<std::vector<double>> lines(const ReportsWindow &w, Tab tab)
+    static std::vector<std::vector<double>> lines(ReportsWindow &w, Tab tab)
     {
         std::vector<std::vector<double>> out;
         for (QAbstractSeries *s : w.chart(tab)->chart()->series()) {
@@ -132,8 +132,7 @@ protected:
     }
     // The values of the tab's bars from the top down (the axis up the side starts at the
     // bottom) and the names on that axis in the same order.
-    static std::pair<std::vector<double>, QStringList> bars_from_top(const ReportsWindow &w,
-                                                                     Tab tab)
+    static std::pair<std::vector<double>, QStringList> bars_from_top(ReportsWindow &w, Tab tab)
     {
         const auto series = w.chart(tab)->chart()->series();
         EXPECT_EQ(series.size(), 1);
@@ -157,7 +156,7 @@ protected:
 TEST_F(ReportChartsTest, SalesPerDayEqualTheTableDayByDay)
 {
     const auto window = seeded_and_run(ReportsWindow::SALES_REPORT, {{50, 0, 0, 45, 10}});
-    const ReportsWindow &w = *window;
+    ReportsWindow &w = *window;
     const auto plotted = lines(w, ReportsWindow::SALES_REPORT);
     ASSERT_EQ(plotted.size(), 1u);
     // Each day's point is the sum of that day's Total cells; its count the number of its rows.
@@ -236,7 +235,7 @@ TEST_F(ReportChartsTest, ProfitAndLossPerDayAddUpToTheTablesColumns)
 {
     const auto window = seeded_and_run(ReportsWindow::PROFIT_LOSS,
                                        {{50, 0, 0, 50, 10}, {11, 0, 0, 9, 2}, {39, 0, 0, 41, 8}});
-    const ReportsWindow &w = *window;
+    ReportsWindow &w = *window;
     const auto plotted = lines(w, ReportsWindow::PROFIT_LOSS);
     ASSERT_EQ(plotted.size(), 3u);
     // Revenue, COGS and Gross Profit: each line adds up to its column.

@@ -7,6 +7,7 @@
 
 #include "ui/reports/invoice_detail_dialog.h"
 #include "ui/reports/purchase_order_detail_dialog.h"
+#include "ui/reports/report_chart_view.h"
 #include "ui/reports/reports_window.h"
 
 #include <QDateEdit>
@@ -44,7 +45,7 @@ protected:
         cashier = add_user_row(u"Carl"_s);
     }
 
-    static QStringList row(const ReportsWindow &w, ReportsWindow::Tab tab, int r)
+    static QStringList row(ReportsWindow &w, ReportsWindow::Tab tab, int r)
     {
         QStringList out;
         auto *m = w.table(tab)->model();
@@ -52,7 +53,7 @@ protected:
             out << m->index(r, c).data().toString();
         return out;
     }
-    static int rows(const ReportsWindow &w, ReportsWindow::Tab tab)
+    static int rows(ReportsWindow &w, ReportsWindow::Tab tab)
     {
         return w.table(tab)->model()->rowCount();
     }
@@ -98,6 +99,9 @@ TEST_F(ReportsWindowTest, TabsInOrderRunLazilyWithTheirDefaultDates)
     for (int t = 1; t < ReportsWindow::TAB_COUNT; ++t)
         EXPECT_EQ(w.run_count(static_cast<ReportsWindow::Tab>(t)), 0) << t;
     EXPECT_EQ(rows(w, ReportsWindow::SALES_REPORT), 1);
+    // Entering the screen builds the page on show alone: one table, one chart.
+    EXPECT_EQ(w.findChildren<QTableView *>().size(), 1);
+    EXPECT_EQ(w.findChildren<ReportChartView *>().size(), 1);
 
     EXPECT_EQ(w.from_field(ReportsWindow::SALES_REPORT)->date(), today);
     EXPECT_EQ(w.to_field(ReportsWindow::SALES_REPORT)->date(), today);
@@ -111,6 +115,9 @@ TEST_F(ReportsWindowTest, TabsInOrderRunLazilyWithTheirDefaultDates)
     EXPECT_EQ(w.from_field(ReportsWindow::INVENTORY_VALUATION), nullptr);
 
     show_tab(w, ReportsWindow::TOP_PRODUCTS);
+    // A page built later is in its tab and shown with it at once.
+    EXPECT_TRUE(w.table(ReportsWindow::TOP_PRODUCTS)->isVisibleTo(&w));
+    EXPECT_TRUE(w.tabs()->currentWidget()->isAncestorOf(w.table(ReportsWindow::TOP_PRODUCTS)));
     show_tab(w, ReportsWindow::SALES_REPORT);
     show_tab(w, ReportsWindow::TOP_PRODUCTS);
     EXPECT_EQ(w.run_count(ReportsWindow::TOP_PRODUCTS), 1);
