@@ -26,8 +26,8 @@ const char *const CHOICES_SQL =
     "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1";
 
 // Opening the new-order line dialog until painted. `after_write`: each opening follows a
-// product's cost saved (outside the measure), so that it reads, sorts and labels the products
-// again.
+// product's cost saved by the program (outside the measure), so that it brings its kept
+// products up to date first.
 void measure_add_line(benchmark::State &state, bool after_write)
 {
     open_shop(BIG_SHOP);

@@ -1,6 +1,7 @@
 #include "services/purchasing/purchasing.h"
 
 #include "core/byte_order.h"
+#include "core/database/change_notes.h"
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
@@ -9,7 +10,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -48,7 +48,21 @@ QString ProductChoice::label() const
     return text;
 }
 
-std::vector<ProductChoice> active_product_choices()
+namespace
+{
+// The changes of the products that a kept list of choices shows.
+ChangeNotes &choice_changes()
+{
+    static ChangeNotes notes("product_choice_changes", "products",
+                             "id, name, sku, cost_price, is_active");
+    return notes;
+}
+
+// Past this many changed products, reading the whole list again is as quick as merging them.
+constexpr std::size_t MOST_CHOICE_CHANGES_MERGED = 512;
+
+// The active products (`where` narrows them further), in the choices' order.
+std::vector<ProductChoice> read_choices(const std::string &where)
 {
     // Put in order here rather than by SQLite's sorter, which is several times slower over the
     // whole catalogue: the name's bytes (the database's text order), then the id.
@@ -59,7 +73,9 @@ std::vector<ProductChoice> active_product_choices()
     std::vector<Read> read;
     {
         auto s = get_session();
-        RawQuery q(s, "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1");
+        const std::string sql =
+            "SELECT id, name, sku, cost_price FROM products WHERE is_active = 1 " + where;
+        RawQuery q(s, sql.c_str());
         while (q.step()) {
             Read r;
             r.name = std::string(q.text(1));
@@ -92,16 +108,32 @@ std::vector<ProductChoice> active_product_choices()
         out.push_back(std::move(read[k.row].choice));
     return out;
 }
+} // namespace
 
-ChoicesStamp choices_stamp()
+std::vector<ProductChoice> active_product_choices()
 {
-    ChoicesStamp stamp;
-    stamp.connection = db_connection_serial();
-    auto &version = cached_statement("PRAGMA data_version");
-    stamp.data_version = version.executeStep() ? version.getColumn(0).getInt64() : 0;
-    version.reset();
-    stamp.own_changes = sqlite3_total_changes64(db_connection().getHandle());
-    return stamp;
+    choice_changes().restart();
+    return read_choices("");
+}
+
+std::optional<ChoiceChanges> product_choice_changes()
+{
+    auto ids = choice_changes().take(MOST_CHOICE_CHANGES_MERGED);
+    if (!ids)
+        return std::nullopt;
+    ChoiceChanges changes;
+    if (!ids->empty())
+        changes.now = read_choices("AND id " + in_list(*ids));
+    changes.ids = std::move(*ids);
+    return changes;
+}
+
+bool choice_before(const ProductChoice &a, const ProductChoice &b)
+{
+    const QByteArray x = a.name.toUtf8(), y = b.name.toUtf8();
+    const int c = std::string_view(x.constData(), std::size_t(x.size()))
+                      .compare(std::string_view(y.constData(), std::size_t(y.size())));
+    return c < 0 || (c == 0 && a.id < b.id);
 }
 
 QString make_po_number() { return u"PO-"_s + local_stamp14(); }

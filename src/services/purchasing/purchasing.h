@@ -39,19 +39,22 @@ struct ProductChoice {
     QString label() const;
 };
 
-// The active products by name, in one query.
+// The active products by name (their bytes as stored, then id), in one query. The products'
+// changes are noted from then on, for product_choice_changes().
 std::vector<ProductChoice> active_product_choices();
 
-// What a kept copy of active_product_choices() compares to know whether it may be out of date:
-// it differs whenever the connection was opened anew, another connection wrote to the file, or
-// this connection wrote anything since it was taken.
-struct ChoicesStamp {
-    uint64_t connection = 0;
-    int64_t data_version = 0;
-    int64_t own_changes = 0;
-    bool operator==(const ChoicesStamp &) const = default;
+// The products changed (added, renamed, re-coded, re-costed, deactivated, deleted) since
+// active_product_choices() or the last call, and those of them still active as they are now,
+// in the same order; nullopt when the whole list must be read again (another program wrote to
+// the file, the connection was opened anew, or too many products changed).
+struct ChoiceChanges {
+    std::vector<int64_t> ids;
+    std::vector<ProductChoice> now;
 };
-ChoicesStamp choices_stamp();
+std::optional<ChoiceChanges> product_choice_changes();
+
+// The order of active_product_choices().
+bool choice_before(const ProductChoice &a, const ProductChoice &b);
 
 // One line of a new order, as the new-order dialog keeps it.
 struct NewLine {

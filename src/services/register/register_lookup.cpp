@@ -126,29 +126,8 @@ bool contains_like(std::string_view text, std::string_view search)
 
 namespace
 {
-// Changes noted by the connection's own writes. Temporary objects live and die with the
-// connection and are never stored in the file; a write that rolls back takes its notes with it.
-const char *const CHANGE_NOTES[] = {
-    "CREATE TEMP TABLE IF NOT EXISTS register_catalogue_changes (product_id INTEGER NOT NULL)",
-    "CREATE TEMP TRIGGER IF NOT EXISTS register_catalogue_added AFTER INSERT ON main.products "
-    "BEGIN INSERT INTO register_catalogue_changes VALUES (NEW.id); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS register_catalogue_changed "
-    "AFTER UPDATE OF id, name, category_id, image_path, is_active ON main.products "
-    "BEGIN INSERT INTO register_catalogue_changes VALUES (OLD.id), (NEW.id); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS register_catalogue_removed AFTER DELETE ON main.products "
-    "BEGIN INSERT INTO register_catalogue_changes VALUES (OLD.id); END",
-};
-
 // Past this many changed products, reading the whole list again is as quick as merging them.
 constexpr std::size_t MOST_CHANGES_MERGED = 512;
-
-int64_t data_version()
-{
-    auto &st = cached_statement("PRAGMA data_version");
-    const int64_t version = st.executeStep() ? st.getColumn(0).getInt64() : 0;
-    st.reset();
-    return version;
-}
 } // namespace
 
 std::vector<ProductSearchIndex::Entry> ProductSearchIndex::read_entries(const char *where)
@@ -177,50 +156,24 @@ std::vector<ProductSearchIndex::Entry> ProductSearchIndex::read_entries(const ch
 
 void ProductSearchIndex::load()
 {
-    SQLite::Database &db = db_connection();
-    for (const char *sql : CHANGE_NOTES)
-        db.exec(sql);
-    // Read and noted under one look at the file: whatever changes after this is noted or seen
-    // in the data version.
-    db.exec("DELETE FROM temp.register_catalogue_changes");
-    data_version_ = data_version();
+    changes_.restart();
     entries_ = read_entries("");
-    connection_serial_ = db_connection_serial();
 }
 
 void ProductSearchIndex::refresh()
 {
-    if (connection_serial_ != db_connection_serial() || data_version_ != data_version()) {
+    const auto changed = changes_.take(MOST_CHANGES_MERGED);
+    if (!changed)
         load();
-        return;
-    }
-    auto &count = cached_statement(
-        "SELECT count(DISTINCT product_id) FROM temp.register_catalogue_changes");
-    const std::size_t changed = count.executeStep() ? std::size_t(count.getColumn(0).getInt64()) : 0;
-    count.reset();
-    if (changed == 0)
-        return;
-    if (changed > MOST_CHANGES_MERGED) {
-        load();
-        return;
-    }
-    apply_changes(changed);
+    else if (!changed->empty())
+        apply_changes(*changed);
 }
 
-void ProductSearchIndex::apply_changes(std::size_t changed)
+void ProductSearchIndex::apply_changes(const std::vector<int64_t> &changed)
 {
-    std::unordered_set<int64_t> ids;
-    ids.reserve(changed);
-    {
-        auto &st = cached_statement("SELECT DISTINCT product_id FROM temp.register_catalogue_changes");
-        while (st.executeStep())
-            ids.insert(st.getColumn(0).getInt64());
-        st.reset();
-    }
+    const std::unordered_set<int64_t> ids(changed.begin(), changed.end());
     // Those products as they are now (the active ones), merged in order with the others.
-    std::vector<Entry> fresh =
-        read_entries("AND id IN (SELECT product_id FROM temp.register_catalogue_changes)");
-    db_connection().exec("DELETE FROM temp.register_catalogue_changes");
+    std::vector<Entry> fresh = read_entries(("AND id " + in_list(changed)).c_str());
     std::erase_if(entries_, [&](const Entry &e) { return ids.contains(e.id); });
     std::vector<Entry> merged;
     merged.reserve(entries_.size() + fresh.size());

@@ -3,6 +3,7 @@
 // The register's reads: categories for the category panel, the product grid's rows, products by
 // id or by scanned code with their volume tiers, and the running invoice count.
 
+#include "core/database/change_notes.h"
 #include "core/database/rows.h"
 
 #include <QString>
@@ -71,11 +72,12 @@ private:
         std::string folded_name; // the same with A-Z lowered, as LIKE compares it
     };
     static std::vector<Entry> read_entries(const char *where);
-    void apply_changes(std::size_t changed);
+    void apply_changes(const std::vector<int64_t> &changed);
 
     std::vector<Entry> entries_;
-    uint64_t connection_serial_ = 0; // 0: never loaded
-    int64_t data_version_ = 0;
+    // The products whose place in the list or whose tile may have changed.
+    ChangeNotes changes_{"register_catalogue_changes", "products",
+                         "id, name, category_id, image_path, is_active"};
 };
 
 // The register's catalogue for this run, brought up to date (refresh) on every call. One per

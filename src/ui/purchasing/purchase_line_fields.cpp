@@ -13,18 +13,18 @@ namespace
 
 constexpr double SPIN_MAX = 1000000.0;
 
-// The active products the line dialogs offer, kept for the run and read again only when they
-// may have changed (the stamp moves with any write), so that a dialog opened line after line
+// The active products the line dialogs offer, kept for the run and kept current product by
+// product (a product saved reads that product alone), so that a dialog opened line after line
 // does not read, sort and label every product each time.
 std::shared_ptr<const ProductChoices> kept_product_choices()
 {
     static std::shared_ptr<const ProductChoices> kept;
-    static purchasing::ChoicesStamp kept_at;
-    const purchasing::ChoicesStamp now = purchasing::choices_stamp();
-    if (!kept || !(now == kept_at)) {
+    const auto changes =
+        kept ? purchasing::product_choice_changes() : std::optional<purchasing::ChoiceChanges>();
+    if (!changes)
         kept = ProductChoices::make(purchasing::active_product_choices());
-        kept_at = now;
-    }
+    else if (!changes->ids.empty())
+        kept = kept->updated(*changes);
     return kept;
 }
 

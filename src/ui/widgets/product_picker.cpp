@@ -6,6 +6,9 @@
 #include <QListView>
 #include <QStringListModel>
 
+#include <algorithm>
+#include <unordered_set>
+
 std::shared_ptr<const ProductChoices>
 ProductChoices::make(std::vector<purchasing::ProductChoice> list)
 {
@@ -15,6 +18,41 @@ ProductChoices::make(std::vector<purchasing::ProductChoice> list)
         choices->labels << p.label();
     choices->products = std::move(list);
     return choices;
+}
+
+std::shared_ptr<const ProductChoices>
+ProductChoices::updated(const purchasing::ChoiceChanges &changes) const
+{
+    const std::unordered_set<int64_t> changed(changes.ids.begin(), changes.ids.end());
+    std::vector<std::size_t> kept;
+    kept.reserve(products.size());
+    for (std::size_t i = 0; i < products.size(); ++i)
+        if (!changed.contains(products[i].id))
+            kept.push_back(i);
+    // Where each product as it is now goes among those kept: found by halving, since comparing
+    // in the list's order costs each name's bytes.
+    const auto before = [this](std::size_t i, const purchasing::ProductChoice &p) {
+        return purchasing::choice_before(products[i], p);
+    };
+    std::vector<std::size_t> place(changes.now.size());
+    for (std::size_t n = 0; n < changes.now.size(); ++n)
+        place[n] = std::size_t(std::lower_bound(kept.begin(), kept.end(), changes.now[n], before) -
+                               kept.begin());
+    auto out = std::make_shared<ProductChoices>();
+    out->products.reserve(kept.size() + changes.now.size());
+    out->labels.reserve(qsizetype(kept.size() + changes.now.size()));
+    std::size_t n = 0;
+    for (std::size_t k = 0; k <= kept.size(); ++k) {
+        for (; n < changes.now.size() && place[n] == k; ++n) {
+            out->products.push_back(changes.now[n]);
+            out->labels << changes.now[n].label();
+        }
+        if (k < kept.size()) {
+            out->products.push_back(products[kept[k]]);
+            out->labels << labels[qsizetype(kept[k])];
+        }
+    }
+    return out;
 }
 
 ProductPicker::ProductPicker(QWidget *parent)

@@ -18,6 +18,9 @@ struct ProductChoices {
     QStringList labels;
 
     static std::shared_ptr<const ProductChoices> make(std::vector<purchasing::ProductChoice> list);
+    // The same list with the changed products taken out and those still active put back in
+    // their places, as they are now; the other products' texts are shared, not made again.
+    std::shared_ptr<const ProductChoices> updated(const purchasing::ChoiceChanges &changes) const;
 };
 
 // A drop-down of products shown as "{name} ({sku})" that stays quick at 100,000 products: the

@@ -469,7 +469,9 @@ TEST_F(PurchaseOrdersWindowTest, ThePickerFiltersAndFallsBackToAProduct)
 
 // The line dialogs keep the list of products for the run and share it, and show every change of
 // the products the next time one opens: written through this program's connection (added,
-// renamed, deactivated) or by another program on the same file.
+// renamed, re-costed, deactivated; each merged into the kept list in the list's byte order) or
+// by another program on the same file. A write the list does not show (a sale lowering the
+// stock) keeps the very same list.
 TEST_F(PurchaseOrdersWindowTest, TheLineDialogsKeepTheirProductsUntilAProductChanges)
 {
     const Product tea = add_product(u"T1"_s, u"Tea"_s, 2);
@@ -477,6 +479,13 @@ TEST_F(PurchaseOrdersWindowTest, TheLineDialogsKeepTheirProductsUntilAProductCha
     const auto offered = [] {
         AddPOItemDialog d(nullptr);
         return combo_items(d.product_combo());
+    };
+    const auto cost_of = [](const QString &sku) {
+        AddPOItemDialog d(nullptr);
+        for (const auto &p : d.products())
+            if (p.sku == sku)
+                return p.cost_price;
+        return -1.0;
     };
     {
         AddPOItemDialog first(nullptr);
@@ -507,11 +516,27 @@ TEST_F(PurchaseOrdersWindowTest, TheLineDialogsKeepTheirProductsUntilAProductCha
              other.exec("UPDATE products SET sku = 'B2' WHERE sku = 'B1'");
          },
          {u"Apple Tea (T1)"_s, u"Bread (B2)"_s}},
+        // In UTF-16 the emoji's surrogates come before U+FF21; in the stored bytes after it.
+        {[&] {
+             add_product(u"E1"_s, u"\U0001F600 Smile"_s, 1);
+             add_product(u"W1"_s, u"\uFF21 Wide"_s, 1);
+             write("UPDATE products SET name = 'Zest' WHERE sku = 'B2'");
+         },
+         {u"Apple Tea (T1)"_s, u"Zest (B2)"_s, u"\uFF21 Wide (W1)"_s,
+          u"\U0001F600 Smile (E1)"_s}},
     };
     for (const Case &c : cases) {
         c.change();
         EXPECT_EQ(offered(), c.expected);
     }
+
+    write("UPDATE products SET cost_price = 7.25 WHERE id = " + std::to_string(tea.id));
+    EXPECT_EQ(cost_of(u"T1"_s), 7.25);
+
+    AddPOItemDialog before(nullptr);
+    write("UPDATE products SET stock_qty = stock_qty - 1 WHERE id = " + std::to_string(tea.id));
+    AddPOItemDialog after(nullptr);
+    EXPECT_EQ(&before.products(), &after.products());
 }
 
 // A line whose product was deleted since the order: receiving it is refused with a warning
