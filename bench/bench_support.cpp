@@ -26,8 +26,14 @@ void paint(QWidget *widget)
     // The whole window is marked for painting and the event loop paints it, once, as the next
     // frame on screen: what a change left to paint is part of that frame. A measure and its limit
     // (which leaves nothing to paint) thus each pay one paint of the whole window. (A grab()
-    // after the events would paint a changed window twice and an unchanged one once.)
-    widget->window()->update();
+    // after the events would paint a changed window twice and an unchanged one once.) Every
+    // shown widget is marked, not the window alone: marking the window leaves out the viewports
+    // of its tables and lists, so a limit would skip painting the rows its measure paints.
+    QWidget *window = widget->window();
+    window->update();
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (child->isVisible())
+            child->update();
     QApplication::processEvents();
 }
 
