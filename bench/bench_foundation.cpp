@@ -3,6 +3,8 @@
 #include "core/database/connection.h"
 #include "core/formatting.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

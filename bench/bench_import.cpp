@@ -23,6 +23,8 @@
 #include "services/files/xlsx_library.h"
 #include "services/files/xlsx_reader.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -48,6 +50,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Binds values to ?1, ?2, ... of a bare SQLite statement, in order.
+void bind_bare(SQLite::Statement &st, int i, const QString &v) { st.bind(i, v.toStdString()); }
+void bind_bare(SQLite::Statement &st, int i, bool v) { st.bind(i, v ? 1 : 0); }
+template <class T> void bind_bare(SQLite::Statement &st, int i, const T &v) { st.bind(i, v); }
+template <class... Args> void bind_all_bare(SQLite::Statement &st, const Args &...args)
+{
+    int i = 1;
+    (bind_bare(st, i++, args), ...);
+}
+
 
 constexpr int ROWS = 10000;
 constexpr int BIG_ROWS = 100000;
@@ -296,7 +308,7 @@ public:
         if (const auto it = ids_.constFind(name); it != ids_.constEnd())
             return *it;
         insert_.reset();
-        dbmap::bind_all(insert_, name);
+        bind_all_bare(insert_, name);
         insert_.exec();
         return ids_[name] = db_.getLastInsertRowid();
     }
@@ -343,7 +355,7 @@ int bare_import(const QString &file)
         } else if (token == QXmlStreamReader::EndElement && sheet.xml.name() == u"row") {
             if (!header) {
                 product.reset();
-                dbmap::bind_all(product, values[0], values[1], values[2],
+                bind_all_bare(product, values[0], values[1], values[2],
                                 categories.id(values[3]), suppliers.id(values[4]),
                                 units.id(values[5]), values[6].toDouble(), values[7].toDouble(),
                                 values[8].toDouble(), values[9].toDouble(),

@@ -3,7 +3,7 @@
 // Contact records: the shop's customers and its suppliers are listed, added, edited and switched
 // off in the same way, so one template serves both (`ContactRecords<Customer>`,
 // `ContactRecords<Supplier>`). Records are never deleted. Every write opens its own session and
-// commits; database errors propagate as SQLite::Exception, whose text is SQLite's own, and
+// commits; database errors propagate as DbError, whose text is SQLite's own, and
 // nothing of a failed write is kept.
 
 #include "core/database/rows.h"

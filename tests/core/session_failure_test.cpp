@@ -48,7 +48,7 @@ TEST_F(SessionFailureTest, RollbackAfterSqliteEndedTheTransactionIsQuiet)
     {
         auto s = get_session();
         add_category(s, u"Gone"_s);
-        s.db().exec("ROLLBACK"); // what SQLite does by itself on such an error
+        s.exec("ROLLBACK"); // what SQLite does by itself on such an error
         EXPECT_NO_THROW(s.rollback());
         add_category(s, u"Kept"_s);
         s.commit();
@@ -59,7 +59,7 @@ TEST_F(SessionFailureTest, RollbackAfterSqliteEndedTheTransactionIsQuiet)
         {
             auto inner = get_session();
             add_category(inner, u"Inner"_s);
-            inner.db().exec("ROLLBACK");
+            inner.exec("ROLLBACK");
             EXPECT_NO_THROW(inner.rollback());
         } // and the destructors find nothing to undo either
         EXPECT_EQ(open_session_count(), 1);
@@ -88,7 +88,7 @@ TEST_F(SessionFailureTest, FullDiskFailsTheWriteAndKeepsWhatWasCommitted)
             add_category(s, QString(20000, u'x')); // needs pages the disk has not got
             s.commit();
             ADD_FAILURE() << "a write beyond the full disk was accepted";
-        } catch (const SQLite::Exception &e) {
+        } catch (const DbError &e) {
             EXPECT_STREQ(e.what(), "database or disk is full");
             EXPECT_NO_THROW(s.rollback());
         }

@@ -2,8 +2,6 @@
 
 #include "core/database/mapper.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -264,7 +262,7 @@ TEST_F(SessionTest, UniqueColumnsAreRefusedWithSqliteText)
         try {
             c.write();
             ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const SQLite::Exception &e) {
+        } catch (const DbError &e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
@@ -289,3 +287,54 @@ TEST_F(SessionTest, DeletedHighestIdIsHandedOutAgain)
     dbmap::insert(s, c);
     EXPECT_EQ(c.id, b.id);
 }
+
+// The statement the services use: every kind of value bound and read back (null included), the
+// database's own error text with its kind, and reading a row that is not there refused rather
+// than read as garbage.
+TEST_F(SessionTest, StatementsBindReadAndFailAsTheServicesExpect)
+{
+    auto s = get_session();
+    s.exec("CREATE TEMP TABLE t (i INTEGER, r REAL, txt TEXT UNIQUE, n TEXT)");
+    auto insert = s.prepare("INSERT INTO t VALUES (?1, ?2, ?3, ?4)");
+    insert.bind(1, int64_t(1) << 40);
+    insert.bind(2, 2.5);
+    insert.bind(3, std::string("caf\xc3\xa9 \0x", 8)); // an inner NUL kept
+    insert.bind(4);
+    EXPECT_EQ(insert.exec(), 1);
+
+    auto read = s.prepare("SELECT i, r, txt, n FROM t");
+    EXPECT_THROW(read.getColumn(0), DbError); // not stepped yet
+    ASSERT_TRUE(read.executeStep());
+    EXPECT_EQ(read.getColumnCount(), 4);
+    EXPECT_EQ(read.getColumn(0).getInt64(), int64_t(1) << 40);
+    EXPECT_EQ(read.getColumn(1).getDouble(), 2.5);
+    EXPECT_EQ(read.getColumn(2).getString(), std::string("caf\xc3\xa9 \0x", 8));
+    EXPECT_EQ(read.getColumn(2).getBytes(), 8);
+    EXPECT_TRUE(read.getColumn(3).isNull());
+    EXPECT_EQ(read.getColumn(3).getInt64(), 0);
+    EXPECT_STREQ(read.getColumn(3).getText("none"), "none");
+    EXPECT_THROW(read.getColumn(4), DbError);
+    EXPECT_FALSE(read.executeStep());
+    EXPECT_THROW(read.getColumn(0), DbError); // past the last row
+
+    // Run again after a reset, with the bindings kept.
+    insert.reset();
+    insert.bind(1, 7);
+    try {
+        insert.exec();
+        ADD_FAILURE() << "a second row with the same text was written";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.is_constraint());
+        EXPECT_FALSE(e.is_read_only());
+        EXPECT_STREQ(e.what(), "UNIQUE constraint failed: t.txt");
+    }
+    try {
+        s.prepare("SELECT absent FROM t");
+        ADD_FAILURE() << "a statement naming no column was prepared";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.is_constraint());
+        EXPECT_STREQ(e.what(), "no such column: absent");
+    }
+    EXPECT_THROW(s.prepare("SELECT 1").exec(), DbError); // rows where none were expected
+}
+

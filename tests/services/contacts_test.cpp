@@ -100,6 +100,6 @@ TEST_F(SuppliersCustomersTest, CustomersAreStoredTrimmedAndTheRegisterSeesOnlyAc
                "BEGIN SELECT RAISE(ABORT, 'customers are locked'); END");
         s.commit();
     }
-    EXPECT_THROW(ContactRecords<Customer>::update(bob, {{u"name"_s, u"Robert"_s}}), SQLite::Exception);
+    EXPECT_THROW(ContactRecords<Customer>::update(bob, {{u"name"_s, u"Robert"_s}}), DbError);
     EXPECT_EQ(ContactRecords<Customer>::find(bob)->name, u"bob"_s);
 }

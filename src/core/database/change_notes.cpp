@@ -2,8 +2,9 @@
 
 #include "core/database/connection.h"
 
+#include "core/database/statement.h"
+
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 namespace
 {
@@ -24,20 +25,20 @@ ChangeNotes::ChangeNotes(std::string name, std::string table, std::string column
 
 void ChangeNotes::restart()
 {
-    SQLite::Database &db = db_connection();
+    sqlite3 *db = db_connection().getHandle();
     // A trigger's statements name their table unqualified; a temporary trigger finds the
     // temporary table first.
     const std::string note = " BEGIN INSERT INTO " + name_ + " VALUES ";
-    db.exec("CREATE TEMP TABLE IF NOT EXISTS " + name_ + " (row_id INTEGER NOT NULL)");
-    db.exec("CREATE TEMP TRIGGER IF NOT EXISTS " + name_ + "_added AFTER INSERT ON main." + table_ +
-            note + "(NEW.id); END");
-    db.exec("CREATE TEMP TRIGGER IF NOT EXISTS " + name_ + "_changed AFTER UPDATE OF " + columns_ +
-            " ON main." + table_ + note + "(OLD.id), (NEW.id); END");
-    db.exec("CREATE TEMP TRIGGER IF NOT EXISTS " + name_ + "_removed AFTER DELETE ON main." +
-            table_ + note + "(OLD.id); END");
+    exec_sql(db, "CREATE TEMP TABLE IF NOT EXISTS " + name_ + " (row_id INTEGER NOT NULL)");
+    exec_sql(db, "CREATE TEMP TRIGGER IF NOT EXISTS " + name_ + "_added AFTER INSERT ON main." +
+                     table_ + note + "(NEW.id); END");
+    exec_sql(db, "CREATE TEMP TRIGGER IF NOT EXISTS " + name_ + "_changed AFTER UPDATE OF " +
+                     columns_ + " ON main." + table_ + note + "(OLD.id), (NEW.id); END");
+    exec_sql(db, "CREATE TEMP TRIGGER IF NOT EXISTS " + name_ + "_removed AFTER DELETE ON main." +
+                     table_ + note + "(OLD.id); END");
     // Noted and versioned under one look at the file: whatever changes after this is noted or
     // moves the data version.
-    db.exec("DELETE FROM temp." + name_);
+    exec_sql(db, "DELETE FROM temp." + name_);
     data_version_ = data_version();
     connection_serial_ = db_connection_serial();
 }
@@ -48,7 +49,7 @@ std::optional<std::vector<int64_t>> ChangeNotes::take(std::size_t most)
         data_version_ != data_version())
         return std::nullopt;
     std::vector<int64_t> ids;
-    SQLite::Statement &st = cached_statement(select_.c_str());
+    Statement &st = cached_statement(select_.c_str());
     while (st.executeStep()) {
         if (ids.size() == most) {
             st.reset();
@@ -58,7 +59,7 @@ std::optional<std::vector<int64_t>> ChangeNotes::take(std::size_t most)
     }
     st.reset();
     if (!ids.empty())
-        db_connection().exec("DELETE FROM temp." + name_);
+        exec_sql(db_connection().getHandle(), "DELETE FROM temp." + name_);
     return ids;
 }
 

@@ -3,8 +3,10 @@
 #include "core/app_paths.h"
 #include "core/currency.h"
 
+#include "core/database/statement.h"
+
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -19,7 +21,7 @@ namespace
 struct Connection {
     std::unique_ptr<SQLite::Database> db;
     uint64_t serial = 0; // raised at every opening
-    std::map<std::string, std::unique_ptr<SQLite::Statement>> statements;
+    std::map<std::string, std::unique_ptr<Statement>> statements;
 
     ~Connection() { close(); }
     void close()
@@ -40,7 +42,7 @@ std::unique_ptr<SQLite::Database> &connection_slot()
     return connection().db;
 }
 
-std::map<std::string, std::unique_ptr<SQLite::Statement>> &statement_cache()
+std::map<std::string, std::unique_ptr<Statement>> &statement_cache()
 {
     return connection().statements;
 }
@@ -58,14 +60,18 @@ SQLite::Database &db_connection()
         // Only the UI thread uses this connection (a backup's worker opens its own), so it
         // needs none of SQLite's per-call locking: reading 100,000 rows of ten columns would
         // otherwise take and release a lock a million times.
-        slot = std::make_unique<SQLite::Database>(DB_PATH().toStdString(),
-                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                      SQLite::OPEN_NOMUTEX,
-                                                  DB_BUSY_TIMEOUT_MS);
+        try {
+            slot = std::make_unique<SQLite::Database>(DB_PATH().toStdString(),
+                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                                          SQLite::OPEN_NOMUTEX,
+                                                      DB_BUSY_TIMEOUT_MS);
+        } catch (const SQLite::Exception &e) {
+            throw DbError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
+        }
         // Pages read stay in the connection's memory up to this size (in KiB), instead of
         // SQLite's 2 MB: a report over a year of sales reads the same index and catalogue pages
         // many times. Memory only; nothing about how the file is written changes.
-        slot->exec("PRAGMA cache_size = -" + std::to_string(DB_PAGE_CACHE_KIB));
+        exec_sql(slot->getHandle(), "PRAGMA cache_size = -" + std::to_string(DB_PAGE_CACHE_KIB));
         ++connection().serial;
     }
     return *slot;
@@ -77,14 +83,21 @@ uint64_t db_connection_serial()
     return connection().serial;
 }
 
-SQLite::Statement &cached_statement(const char *sql)
+Statement &cached_statement(const char *sql)
 {
     auto &slot = statement_cache()[sql];
     if (!slot)
-        slot = std::make_unique<SQLite::Statement>(db_connection(), sql);
+        slot = std::make_unique<Statement>(db_connection().getHandle(), sql);
     slot->reset();
     slot->clearBindings();
     return *slot;
+}
+
+int exec_sql(sqlite3 *db, const std::string &sql)
+{
+    if (const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        throw DbError(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
+    return sqlite3_changes(db);
 }
 
 void close_db_connection()

@@ -3,12 +3,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace SQLite
 {
 class Database;
-class Statement;
 } // namespace SQLite
+struct sqlite3;
+class Statement;
 
 // The full path of pos.db in the application folder.
 QString DB_PATH();
@@ -33,7 +35,11 @@ uint64_t db_connection_serial();
 
 // A prepared statement kept with the connection for hot, single-row reads, reset and with its
 // bindings cleared. It must not be used re-entrantly. Dropped when the connection closes.
-SQLite::Statement &cached_statement(const char *sql);
+Statement &cached_statement(const char *sql);
+
+// Runs one or more statements that return no rows on this connection; the rows the last one
+// changed. Throws DbError.
+int exec_sql(sqlite3 *db, const std::string &sql);
 
 // Closes the process connection (before a restore replaces the file, or when tests move the
 // application folder). The next use opens it again. No session may be alive.

@@ -7,23 +7,20 @@
 #include "core/database/rows.h"
 #include "core/database/session.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <string>
 #include <vector>
 
 namespace dbmap {
 
-inline void bind_value(SQLite::Statement &st, int i, int64_t v) { st.bind(i, v); }
-inline void bind_value(SQLite::Statement &st, int i, int v) { st.bind(i, v); }
-inline void bind_value(SQLite::Statement &st, int i, double v) { st.bind(i, v); }
-inline void bind_value(SQLite::Statement &st, int i, bool v) { st.bind(i, v ? 1 : 0); }
-inline void bind_value(SQLite::Statement &st, int i, const QString &v) { st.bind(i, v.toStdString()); }
-inline void bind_value(SQLite::Statement &st, int i, const char *v) { st.bind(i, v); }
-inline void bind_value(SQLite::Statement &st, int i, const std::string &v) { st.bind(i, v); }
+inline void bind_value(Statement &st, int i, int64_t v) { st.bind(i, v); }
+inline void bind_value(Statement &st, int i, int v) { st.bind(i, v); }
+inline void bind_value(Statement &st, int i, double v) { st.bind(i, v); }
+inline void bind_value(Statement &st, int i, bool v) { st.bind(i, v ? 1 : 0); }
+inline void bind_value(Statement &st, int i, const QString &v) { st.bind(i, v.toStdString()); }
+inline void bind_value(Statement &st, int i, const char *v) { st.bind(i, v); }
+inline void bind_value(Statement &st, int i, const std::string &v) { st.bind(i, v); }
 template <class T>
-void bind_value(SQLite::Statement &st, int i, const std::optional<T> &v)
+void bind_value(Statement &st, int i, const std::optional<T> &v)
 {
     if (v)
         bind_value(st, i, *v);
@@ -31,15 +28,15 @@ void bind_value(SQLite::Statement &st, int i, const std::optional<T> &v)
         st.bind(i);
 }
 
-inline void read_value(const SQLite::Column &c, int64_t &out) { out = c.getInt64(); }
-inline void read_value(const SQLite::Column &c, double &out) { out = c.getDouble(); }
-inline void read_value(const SQLite::Column &c, bool &out) { out = c.getInt64() != 0; }
-inline void read_value(const SQLite::Column &c, QString &out)
+inline void read_value(const ColumnValue &c, int64_t &out) { out = c.getInt64(); }
+inline void read_value(const ColumnValue &c, double &out) { out = c.getDouble(); }
+inline void read_value(const ColumnValue &c, bool &out) { out = c.getInt64() != 0; }
+inline void read_value(const ColumnValue &c, QString &out)
 {
     out = QString::fromUtf8(static_cast<const char *>(c.getBlob()), c.getBytes());
 }
 template <class T>
-void read_value(const SQLite::Column &c, std::optional<T> &out)
+void read_value(const ColumnValue &c, std::optional<T> &out)
 {
     if (c.isNull()) {
         out.reset();
@@ -52,7 +49,7 @@ void read_value(const SQLite::Column &c, std::optional<T> &out)
 
 // Binds values to ?1, ?2, ... in order.
 template <class... Args>
-void bind_all(SQLite::Statement &st, const Args &...args)
+void bind_all(Statement &st, const Args &...args)
 {
     int i = 1;
     (bind_value(st, i++, args), ...);
@@ -75,7 +72,7 @@ std::string column_list(const std::string &alias = {})
 
 // Reads one row from the current result, starting at column `first`.
 template <class Row>
-Row read_row(const SQLite::Statement &st, int first = 0)
+Row read_row(const Statement &st, int first = 0)
 {
     Row row;
     int i = first;

@@ -1,11 +1,21 @@
 #include "core/database/raw_query.h"
 
-#include <SQLiteCpp/Exception.h>
+#include "core/database/connection.h"
 
-RawQuery::RawQuery(Session &session, const char *sql) : db_(session.db().getHandle())
+#include <SQLiteCpp/Database.h>
+
+namespace
+{
+[[noreturn]] void fail(sqlite3 *db, int rc)
+{
+    throw DbError(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
+}
+} // namespace
+
+RawQuery::RawQuery(Session &, const char *sql) : db_(db_connection().getHandle())
 {
     if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &st_, nullptr); rc != SQLITE_OK)
-        throw SQLite::Exception(db_, rc);
+        fail(db_, rc);
 }
 
 RawQuery::~RawQuery()
@@ -19,13 +29,13 @@ void RawQuery::bind(int i, const QString &text)
     if (const int rc = sqlite3_bind_text(st_, i, utf8.constData(), static_cast<int>(utf8.size()),
                                          SQLITE_TRANSIENT);
         rc != SQLITE_OK)
-        throw SQLite::Exception(db_, rc);
+        fail(db_, rc);
 }
 
 void RawQuery::bind(int i, int64_t value)
 {
     if (const int rc = sqlite3_bind_int64(st_, i, value); rc != SQLITE_OK)
-        throw SQLite::Exception(db_, rc);
+        fail(db_, rc);
 }
 
 bool RawQuery::step()
@@ -34,6 +44,6 @@ bool RawQuery::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        throw SQLite::Exception(db_, rc);
+        fail(db_, rc);
     return false;
 }

@@ -17,7 +17,7 @@
 class RawQuery final
 {
 public:
-    // Prepares the statement on the session's connection; throws SQLite::Exception on error.
+    // Prepares the statement on the session's connection; throws DbError on error.
     RawQuery(Session &session, const char *sql);
     ~RawQuery();
     RawQuery(const RawQuery &) = delete;
@@ -27,7 +27,7 @@ public:
     void bind(int i, const QString &text);
     void bind(int i, int64_t value);
 
-    // The next row: true while there is one. Throws SQLite::Exception on error.
+    // The next row: true while there is one. Throws DbError on error.
     bool step();
 
     bool is_null(int column) const { return sqlite3_column_type(st_, column) == SQLITE_NULL; }

@@ -1,8 +1,13 @@
 #include "core/database/schema.h"
 
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/rows.h"
 #include "core/database/session.h"
+
+#include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 
@@ -150,4 +155,20 @@ void init_db()
     if (dbmap::scalar<int64_t>(s, "PRAGMA user_version").value_or(0) < SCHEMA_VERSION)
         s.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
     s.commit();
+}
+
+void create_secondary_indexes(const std::vector<SecondaryIndex> &indexes,
+                              const std::function<void()> &one_done)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(DB_PATH().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                                   nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(db, sqlite3_close);
+    if (rc != SQLITE_OK)
+        throw DbError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc, rc);
+    sqlite3_busy_timeout(db, DB_BUSY_TIMEOUT_MS);
+    for (const SecondaryIndex &ix : indexes) {
+        exec_sql(db, ix.create_sql());
+        one_done();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ inline constexpr int SCHEMA_VERSION = 1;
 
 // The secondary indexes the file lacks on tables that have their column.
 std::vector<SecondaryIndex> missing_secondary_indexes();
+
+// Creates these indexes through a connection of its own (so it may run on another thread),
+// calling `one_done` after each. Throws DbError.
+void create_secondary_indexes(const std::vector<SecondaryIndex> &indexes,
+                              const std::function<void()> &one_done);
 
 // Creates each missing table (with its index) in pos.db, creating the file when needed.
 // Existing tables keep every column and row they have; a table from an older program gains the

@@ -3,7 +3,6 @@
 #include "core/database/connection.h"
 
 #include <SQLiteCpp/Database.h>
-
 #include <sqlite3.h>
 
 #include <cassert>
@@ -17,11 +16,9 @@ int &open_sessions()
     return count;
 }
 
-// False once SQLite has rolled the transaction back by itself (SQLITE_FULL, SQLITE_IOERR and
-// the like may do that), so that there is nothing left to roll back.
-bool transaction_active(SQLite::Database &db)
+sqlite3 *handle()
 {
-    return sqlite3_get_autocommit(db.getHandle()) == 0;
+    return db_connection().getHandle();
 }
 } // namespace
 
@@ -51,41 +48,41 @@ void Session::begin(bool immediate)
 {
     // A savepoint joins the outer session's transaction and its lock.
     if (!savepoint_.empty()) {
-        db().exec("SAVEPOINT " + savepoint_);
+        exec("SAVEPOINT " + savepoint_);
         return;
     }
     if (immediate) {
         try {
-            db().exec("BEGIN IMMEDIATE");
+            exec("BEGIN IMMEDIATE");
             return;
-        } catch (const SQLite::Exception &e) {
+        } catch (const DbError &e) {
             // A file that cannot be written at all (read-only media or mode) can still be
             // read; its writes then fail one by one with the same reason.
-            if ((e.getErrorCode() & 0xff) != SQLITE_READONLY)
+            if (!e.is_read_only())
                 throw;
         }
     }
-    db().exec("BEGIN");
+    exec("BEGIN");
 }
 
 void Session::commit()
 {
     if (savepoint_.empty())
-        db().exec("COMMIT");
+        exec("COMMIT");
     else
-        db().exec("RELEASE " + savepoint_);
+        exec("RELEASE " + savepoint_);
     begin(false);
 }
 
 void Session::undo()
 {
-    if (!transaction_active(db()))
+    if (!in_transaction())
         return;
     if (savepoint_.empty()) {
-        db().exec("ROLLBACK");
+        exec("ROLLBACK");
     } else {
-        db().exec("ROLLBACK TO " + savepoint_);
-        db().exec("RELEASE " + savepoint_);
+        exec("ROLLBACK TO " + savepoint_);
+        exec("RELEASE " + savepoint_);
     }
 }
 
@@ -95,13 +92,13 @@ void Session::rollback()
     begin(false);
 }
 
-SQLite::Database &Session::db() { return db_connection(); }
+Statement Session::prepare(const std::string &sql) { return Statement(handle(), sql); }
 
-SQLite::Statement Session::prepare(const std::string &sql) { return SQLite::Statement(db(), sql); }
+int Session::exec(const std::string &sql) { return exec_sql(handle(), sql); }
 
-int Session::exec(const std::string &sql) { return db().exec(sql); }
+int64_t Session::last_insert_id() { return sqlite3_last_insert_rowid(handle()); }
 
-int64_t Session::last_insert_id() { return db().getLastInsertRowid(); }
+bool Session::in_transaction() { return sqlite3_get_autocommit(handle()) == 0; }
 
 Session get_session() { return Session(SessionKind::MayWrite); }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "core/database/statement.h"
 
 #include <cstdint>
 #include <string>
@@ -32,10 +31,13 @@ public:
     void commit();
     void rollback();
 
-    SQLite::Database &db();
-    SQLite::Statement prepare(const std::string &sql);
+    Statement prepare(const std::string &sql);
+    // Runs one or more statements that return no rows; the rows the last one changed.
     int exec(const std::string &sql);
     int64_t last_insert_id();
+    // False once the database has ended the transaction by itself (a full disk, an I/O
+    // error): there is nothing left to roll back.
+    bool in_transaction();
 
 private:
     void begin(bool immediate);

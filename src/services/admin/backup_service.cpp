@@ -2,11 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/connection.h"
-
-#include <SQLiteCpp/Backup.h>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
+#include "core/database/database_file.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -27,11 +23,9 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -39,8 +33,6 @@ using Stage = BackupProgress::Stage;
 
 namespace {
 
-constexpr int PAGES_PER_STEP = 1024;
-constexpr int BUSY_RETRIES = 200; // 50 ms apart: ten seconds of a busy database
 constexpr int64_t CHUNK_BYTES = 1 << 20;
 // Above this much input the archive is written as ZIP64, which lifts the 4 GB limits.
 constexpr int64_t ZIP64_THRESHOLD = int64_t(2) << 30;
@@ -79,36 +71,14 @@ void replace_file(const QString &from, const QString &to)
         fail(u"Could not write %1: %2"_s.arg(to, QString::fromStdString(error.message())));
 }
 
-// Copies every page of `source` into `destination` with SQLite's online backup, a batch of
-// pages per step so progress can be shown. The destination is written in one transaction that
-// commits only with the last page: an error or an exception thrown by `progress` before that
-// rolls it back, leaving the destination as it was. `*complete` turns true at that commit. A
-// change to the source by another connection restarts the copy, so the result is the source
-// as of one moment.
-void copy_database(SQLite::Database &destination, SQLite::Database &source, Stage stage,
+// Copies the database file `source` into `destination` (see copy_database_file), reporting
+// each batch as a step of `stage`.
+void copy_database(const QString &destination, const QString &source, Stage stage,
                    const BackupProgressFn &progress, bool *complete = nullptr)
 {
-    SQLite::Backup backup(destination, source);
-    report(progress, {stage, 0, 0, 0, 0});
-    int busy = 0;
-    for (;;) {
-        const int rc = backup.executeStep(PAGES_PER_STEP);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++busy > BUSY_RETRIES)
-                fail(u"database is locked"_s);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        busy = 0;
-        const int total = backup.getTotalPageCount();
-        if (rc == SQLITE_DONE) {
-            if (complete)
-                *complete = true;
-            report(progress, {stage, total, total, 0, 0});
-            return;
-        }
-        report(progress, {stage, total - backup.getRemainingPageCount(), total, 0, 0});
-    }
+    copy_database_file(
+        destination, source, DB_BUSY_TIMEOUT_MS,
+        [&](int done, int total) { report(progress, {stage, done, total, 0, 0}); }, complete);
 }
 
 // A database file and the files SQLite may keep beside it.
@@ -280,35 +250,9 @@ void extract_entry(QuaZip &zip, const QuaZipFileInfo64 &info, const QString &tar
         damaged(info.name, u"is corrupted (zip error %1)"_s.arg(error));
 }
 
-// SQLite's own check of every page and index of the file: "ok" and nothing else.
-bool passes_integrity_check(const QString &db_path)
-{
-    try {
-        SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement check(db, "PRAGMA integrity_check");
-        return check.executeStep() && check.getColumn(0).getString() == "ok" &&
-               !check.executeStep();
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 QString megabytes(quint64 bytes)
 {
     return u"%1 MB"_s.arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
-}
-
-bool holds_sales_table(const QString &db_path)
-{
-    try {
-        SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
-        query.bind(1, "table");
-        query.bind(2, "sales");
-        return query.executeStep();
-    } catch (const std::exception &) {
-        return false; // not a database, or an unreadable one
-    }
 }
 
 QString unused_safety_backup_path()
@@ -324,10 +268,7 @@ QString unused_safety_backup_path()
 void replace_live_database(const QString &extracted_db, const BackupProgressFn &progress,
                            bool &replaced)
 {
-    SQLite::Database source(extracted_db.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Database live(DB_PATH().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    live.setBusyTimeout(5000);
-    copy_database(live, source, Stage::ReplacingDatabase, progress, &replaced);
+    copy_database(DB_PATH(), extracted_db, Stage::ReplacingDatabase, progress, &replaced);
 }
 
 // Puts the extracted pictures in place of the live folder by renames within the application
@@ -417,12 +358,7 @@ void create_backup(const QString &destination, const BackupProgressFn &progress)
         if (!probe.open(QIODevice::WriteOnly))
             fail(u"Could not write %1: %2"_s.arg(snapshot, probe.errorString()));
     }
-    {
-        SQLite::Database live(DB_PATH().toStdString(), SQLite::OPEN_READONLY);
-        live.setBusyTimeout(5000);
-        SQLite::Database copy(snapshot.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        copy_database(copy, live, Stage::CopyingDatabase, progress);
-    }
+    copy_database(snapshot, DB_PATH(), Stage::CopyingDatabase, progress);
     std::vector<ArchiveFile> files{{snapshot, BACKUP_DB_ARCNAME, QFileInfo(snapshot).size()}};
     for (ArchiveFile &f : picture_files())
         files.push_back(std::move(f));
@@ -488,7 +424,7 @@ QString validate_backup(const QString &zip_path, const BackupProgressFn &progres
     const QString db_path = QDir(folder).filePath(BACKUP_DB_ARCNAME);
     if (!QFileInfo(db_path).isFile())
         throw BackupValidationError(MISSING_DB);
-    if (!holds_sales_table(db_path) || !passes_integrity_check(db_path))
+    if (!holds_table(db_path, "sales") || !passes_integrity_check(db_path))
         throw BackupValidationError(NOT_OUR_DB);
     remove_folder.dismiss();
     return folder;

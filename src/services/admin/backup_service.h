@@ -61,7 +61,7 @@ QString restore_tmp_dir();
 // is complete: a failure leaves the previous file as it was. The database snapshot (a full copy
 // of the shop's data) is made in the application folder and removed whatever happens; the
 // archive is written beside the destination as "{destination}.part" and renamed into place.
-// Throws std::runtime_error / SQLite::Exception on failure.
+// Throws std::runtime_error / DbError on failure.
 void create_backup(const QString &destination, const BackupProgressFn &progress = {});
 
 // Extracts the archive into restore_tmp_dir() (never writing outside it, never creating links)

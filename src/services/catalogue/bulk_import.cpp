@@ -4,8 +4,6 @@
 #include "core/database/session.h"
 #include "services/catalogue/import_rows.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <sqlite3.h>
 
 #include <QHash>
 
@@ -38,13 +36,6 @@ const Layout &supplier_layout()
     static const Layout layout(SUPPLIER_HEADERS(), {Text, Text, Text, Text, Text, YesNo});
     return layout;
 }
-
-bool is_constraint(const SQLite::Exception &e)
-{
-    return (e.getErrorCode() & 0xff) == SQLITE_CONSTRAINT;
-}
-
-bool transaction_active(Session &s) { return sqlite3_get_autocommit(s.db().getHandle()) == 0; }
 
 QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -125,9 +116,9 @@ void import_row(const ImportRows &sheet, const RowValues &values, ImportResult &
             m->keep_row();
         ++(created ? result.created : result.updated);
         result.notes << sheet.number_notes(values);
-    } catch (const SQLite::Exception &e) {
+    } catch (const DbError &e) {
         forget();
-        if (is_constraint(e) || !transaction_active(row_session))
+        if (e.is_constraint() || !row_session.in_transaction())
             throw SaveFailure{error_text(e)};
         result.errors << u"Row %1: %2"_s.arg(row).arg(error_text(e));
     } catch (const std::exception &e) {
@@ -174,7 +165,7 @@ ImportResult run_import(const ImportRows &sheet, const Progress &progress, Body 
         session.commit();
     } catch (const SaveFailure &f) {
         throw ImportError((u"Import failed while saving: "_s + f.error).toStdString());
-    } catch (const SQLite::Exception &e) {
+    } catch (const DbError &e) {
         throw ImportError(std::string("Import failed while saving: ") + e.what());
     }
     return result;
@@ -272,7 +263,7 @@ ImportResult import_products_with_limit(const QString &path, int max_rows,
                 const int64_t existing_id = existing ? find.getColumn(0).getInt64() : 0;
                 find.reset();
 
-                SQLite::Statement &st = existing ? update : insert;
+                Statement &st = existing ? update : insert;
                 st.reset();
                 dbmap::bind_all(st, sku);
                 dbmap::bind_value(st, 2, sheet.optional_text(r, BARCODE));
@@ -314,7 +305,7 @@ ImportResult import_suppliers_with_limit(const QString &path, int max_rows,
             if (name.isEmpty())
                 return;
             import_row(sheet, r, result, {&suppliers}, [&] {
-                const auto bind = [&](SQLite::Statement &st) {
+                const auto bind = [&](Statement &st) {
                     st.reset();
                     dbmap::bind_all(st, name, sheet.optional_text(r, CONTACT),
                                     sheet.optional_text(r, PHONE), sheet.optional_text(r, EMAIL),

@@ -39,7 +39,7 @@ OptText trimmed_or_null(const OptText &text)
     return t;
 }
 
-QString column_text(const SQLite::Statement &st, int i)
+QString column_text(const Statement &st, int i)
 {
     QString out;
     dbmap::read_value(st.getColumn(i), out);

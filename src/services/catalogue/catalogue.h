@@ -3,7 +3,7 @@
 // The catalogue: products with their volume tiers, categories and units. Lists are one query
 // each, ordered by name in the database's own text order (upper-case letters first).
 // Every write opens its own session and commits unless it is given the caller's session;
-// database errors propagate as SQLite::Exception, whose text is SQLite's own.
+// database errors propagate as DbError, whose text is SQLite's own.
 
 #include "core/database/rows.h"
 #include "core/pricing.h"

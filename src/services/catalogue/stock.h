@@ -16,7 +16,7 @@ inline const QString DEFAULT_ADJUSTMENT_NOTES = QStringLiteral("manual adjustmen
 // negative; inactive products too) and writes its ledger row, with the notes as typed or
 // DEFAULT_ADJUSTMENT_NOTES when they are empty, then commits. Throws std::invalid_argument for a
 // change that is not a finite number, std::runtime_error for an unknown product and
-// SQLite::Exception for a failed write; nothing is kept then.
+// DbError for a failed write; nothing is kept then.
 void record_adjustment(int64_t product_id, double change_qty, const QString &notes);
 
 } // namespace stock

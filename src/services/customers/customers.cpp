@@ -8,7 +8,7 @@ std::vector<CustomerName> active_customer_names()
     auto st = s.prepare("SELECT id, name FROM customers WHERE is_active = 1 ORDER BY name, id");
     std::vector<CustomerName> out;
     while (st.executeStep()) {
-        const SQLite::Column name = st.getColumn(1);
+        const ColumnValue name = st.getColumn(1);
         out.push_back(
             {st.getColumn(0).getInt64(),
              name.isNull() ? QString() : QString::fromUtf8(name.getText(), name.getBytes())});

@@ -2,7 +2,7 @@
 
 // What the register needs of the customers beyond the shared contact records
 // (services/contacts.h): its picker list and quick additions. Every write opens its own session
-// and commits; database errors propagate as SQLite::Exception.
+// and commits; database errors propagate as DbError.
 
 #include "services/contacts.h"
 

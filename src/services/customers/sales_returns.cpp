@@ -29,7 +29,7 @@ double already_returned(double own, double by_product)
     return own != 0.0 ? own : by_product;
 }
 
-SaleMatch read_match(const SQLite::Statement &st)
+SaleMatch read_match(const Statement &st)
 {
     SaleMatch m;
     dbmap::read_value(st.getColumn(0), m.id);
@@ -124,7 +124,7 @@ const char *const REFUND_BASIS_COLUMNS =
     "(SELECT sum(p.amount) FROM payments p WHERE p.sale_id = sa.id), "
     "(SELECT sum(p.amount) FROM payments p WHERE p.sale_id = sa.id AND lower(p.method) = 'cash')";
 
-RefundBasis read_refund_basis(const SQLite::Statement &st, int first)
+RefundBasis read_refund_basis(const Statement &st, int first)
 {
     const auto number = [&](int column) {
         std::optional<double> v;

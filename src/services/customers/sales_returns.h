@@ -6,10 +6,7 @@
 
 #include <QString>
 
-namespace SQLite
-{
 class Statement;
-}
 
 #include <cstdint>
 #include <optional>
@@ -103,7 +100,7 @@ Refund refund_for(const RefundBasis &basis);
 // sale `sa` (either may be missing: a missing one counts as nothing).
 extern const char *const REFUND_BASIS_COLUMNS;
 // Reads the basis from the statement's columns from `first` on (returned quantity first).
-RefundBasis read_refund_basis(const SQLite::Statement &st, int first);
+RefundBasis read_refund_basis(const Statement &st, int first);
 
 // "Refund due: {total}", with " (cash {cash}, other {other})" when not all of it is cash.
 QString refund_due_text(const Refund &refund);
@@ -121,7 +118,7 @@ enum class Outcome {
 // Records the return of qty of the line: the returns row and, when restocking, the stock
 // increase (rounded to 6 decimals) and its "return" ledger row, all in one transaction. Checks
 // the line's remainder again inside that transaction. Nothing is written unless Recorded.
-// Throws SQLite::Exception when a write fails; nothing is kept then.
+// Throws DbError when a write fails; nothing is kept then.
 Outcome record_return(int64_t sale_item_id, double qty, const QString &reason, bool restock,
                       std::optional<int64_t> user_id);
 

@@ -10,7 +10,7 @@ namespace purchase_returns {
 
 namespace {
 
-QString text_at(const SQLite::Statement &st, int i)
+QString text_at(const Statement &st, int i)
 {
     QString out;
     if (!st.getColumn(i).isNull())

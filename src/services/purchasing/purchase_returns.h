@@ -33,7 +33,7 @@ std::vector<ReturnListRow> list_returns();
 // 6 decimals), a ledger row notes the trimmed reason or "purchase return", and the
 // purchase_returns row keeps the trimmed reason or null. Returns the new row's id. Throws
 // std::invalid_argument for a quantity not above 0, std::runtime_error for an unknown product
-// and SQLite::Exception for a failed write; nothing is kept then.
+// and DbError for a failed write; nothing is kept then.
 int64_t record_return(int64_t supplier_id, int64_t product_id, double qty, double unit_cost,
                       const QString &reason, std::optional<int64_t> created_by_id);
 

@@ -8,9 +8,6 @@
 #include "core/database/session.h"
 #include "core/formatting.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -21,7 +18,7 @@ namespace purchasing {
 
 namespace {
 
-QString text_at(const SQLite::Statement &st, int i)
+QString text_at(const Statement &st, int i)
 {
     QString out;
     if (!st.getColumn(i).isNull())

@@ -5,7 +5,7 @@
 // the product's stock together with a "purchase" ledger row in the same transaction.
 // Stored received quantities and stock are rounded to 6 decimals whenever a receipt is applied,
 // so receipts of 0.2 + 0.7 + 0.1 complete a line of 1.
-// Every write opens its own session and commits; database errors propagate as SQLite::Exception
+// Every write opens its own session and commits; database errors propagate as DbError
 // and nothing of a failed write is kept.
 
 #include "core/database/rows.h"

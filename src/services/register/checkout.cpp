@@ -136,7 +136,7 @@ private:
     }
 
     Session &session_;
-    SQLite::Statement statement_;
+    Statement statement_;
 };
 } // namespace
 

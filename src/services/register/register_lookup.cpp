@@ -3,8 +3,6 @@
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
 
-#include <SQLiteCpp/Database.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -143,7 +141,7 @@ std::vector<ProductSearchIndex::Entry> ProductSearchIndex::read_entries(const ch
         e.id = st.getColumn(0).getInt64();
         dbmap::read_value(st.getColumn(1), e.category_id);
         e.has_image_path = st.getColumn(2).getInt() != 0;
-        const SQLite::Column name = st.getColumn(3);
+        const ColumnValue name = st.getColumn(3);
         e.name.assign(static_cast<const char *>(name.getBlob()), std::size_t(name.getBytes()));
         e.folded_name = e.name;
         for (char &c : e.folded_name)
@@ -223,7 +221,7 @@ std::vector<GridProduct> grid_product_details(const std::vector<int64_t> &ids)
     for (std::size_t i = 0; i < ids.size(); ++i)
         marks += i ? u", ?"_s : u"?"_s;
     const std::string in_list = "(" + marks.toStdString() + ")";
-    const auto bind_ids = [&](SQLite::Statement &st) {
+    const auto bind_ids = [&](Statement &st) {
         for (std::size_t i = 0; i < ids.size(); ++i)
             st.bind(int(i + 1), ids[i]);
     };

@@ -20,21 +20,21 @@ namespace
 
 const QString BOUND_FORMAT = u"yyyy-MM-dd HH:mm:ss"_s;
 
-template <class T> T value_or(const SQLite::Statement &st, int column, T fallback)
+template <class T> T value_or(const Statement &st, int column, T fallback)
 {
     std::optional<T> v;
     dbmap::read_value(st.getColumn(column), v);
     return v.value_or(fallback);
 }
 
-template <class T> std::optional<T> optional_at(const SQLite::Statement &st, int column)
+template <class T> std::optional<T> optional_at(const Statement &st, int column)
 {
     std::optional<T> v;
     dbmap::read_value(st.getColumn(column), v);
     return v;
 }
 
-QString text_at(const SQLite::Statement &st, int column)
+QString text_at(const Statement &st, int column)
 {
     return value_or<QString>(st, column, QString());
 }
@@ -255,7 +255,7 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
     return out;
 }
 
-NamedTotal read_named_total(const SQLite::Statement &st)
+NamedTotal read_named_total(const Statement &st)
 {
     NamedTotal r;
     r.name = value_or<QString>(st, 0, u"Walk-in Customer"_s);
@@ -500,7 +500,7 @@ std::vector<SalesReturnRow> sales_returns(const Range &range)
         "LEFT JOIN products p ON p.id = r.product_id LEFT JOIN users u ON u.id = r.created_by_id "
         "WHERE r.created_at >= ?1 AND r.created_at < ?2 ORDER BY r.created_at DESC, r.id DESC",
         range,
-        [](const SQLite::Statement &st) {
+        [](const Statement &st) {
             SalesReturnRow r;
             r.sale_id = optional_at<int64_t>(st, 0);
             r.invoice_no = text_at(st, 1);
@@ -525,7 +525,7 @@ std::vector<PurchaseOrderRow> purchase_orders(const Range &range)
         "WHERE po.order_date >= ?1 AND po.order_date < ?2 "
         "GROUP BY po.id ORDER BY po.order_date DESC, po.id DESC",
         range,
-        [](const SQLite::Statement &st) {
+        [](const Statement &st) {
             PurchaseOrderRow r;
             r.id = st.getColumn(0).getInt64();
             r.po_number = text_at(st, 1);
@@ -547,7 +547,7 @@ std::vector<PurchaseReturnRow> purchase_returns(const Range &range)
         "LEFT JOIN products p ON p.id = pr.product_id "
         "WHERE pr.created_at >= ?1 AND pr.created_at < ?2 ORDER BY pr.created_at DESC, pr.id DESC",
         range,
-        [](const SQLite::Statement &st) {
+        [](const Statement &st) {
             PurchaseReturnRow r;
             r.supplier = text_at(st, 0);
             r.product = text_at(st, 1);

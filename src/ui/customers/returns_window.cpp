@@ -1,6 +1,7 @@
 #include "ui/customers/returns_window.h"
 
 #include "core/currency.h"
+#include "core/database/db_error.h"
 #include "core/formatting.h"
 #include "core/stored_time.h"
 #include "services/customers/sales_returns.h"
@@ -9,8 +10,6 @@
 #include "ui/widgets/permission_gate.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/record_table_model.h"
-
-#include <SQLiteCpp/Exception.h>
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -218,7 +217,7 @@ void ReturnsWindow::process_return()
     sales_returns::Outcome outcome{};
     try {
         outcome = sales_returns::record_return(*item_id, *qty, *reason, restock, user_.id);
-    } catch (const SQLite::Exception &e) {
+    } catch (const DbError &e) {
         prompter().critical(this, u"Error"_s,
                             u"Could not save return: %1"_s.arg(QString::fromUtf8(e.what())));
         return;

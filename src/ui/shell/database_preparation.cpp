@@ -1,9 +1,6 @@
 #include "ui/shell/database_preparation.h"
 
-#include "core/database/connection.h"
 #include "core/database/schema.h"
-
-#include <SQLiteCpp/Database.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,12 +29,7 @@ void prepare_database(int show_after_ms, const std::function<void(const QString 
     std::exception_ptr failure;
     QThread *worker = QThread::create([&] {
         try {
-            SQLite::Database db(DB_PATH().toStdString(), SQLite::OPEN_READWRITE,
-                                DB_BUSY_TIMEOUT_MS);
-            for (const SecondaryIndex &ix : missing) {
-                db.exec(ix.create_sql());
-                ++done;
-            }
+            create_secondary_indexes(missing, [&] { ++done; });
         } catch (...) {
             failure = std::current_exception();
         }

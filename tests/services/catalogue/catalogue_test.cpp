@@ -99,7 +99,7 @@ TEST_F(CatalogueTest, ProductAndItsTiersAreWrittenTogetherOrNotAtAll)
     try {
         catalogue::create_product(product_data(u"B"_s, u"111"_s), {{2, 1.0}});
         FAIL() << "a second product with the same barcode was saved";
-    } catch (const SQLite::Exception &e) {
+    } catch (const DbError &e) {
         EXPECT_STREQ(e.what(), "UNIQUE constraint failed: products.barcode");
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);

@@ -77,7 +77,7 @@ TEST_F(PurchaseReturnsTest, ARefusedReturnKeepsNothing)
     try {
         purchase_returns::record_return(1, 1, 1, 1, {}, 1);
         ADD_FAILURE() << "the return was not refused";
-    } catch (const SQLite::Exception &e) {
+    } catch (const DbError &e) {
         EXPECT_STREQ(e.what(), "returns are closed");
     }
     auto s = get_session();

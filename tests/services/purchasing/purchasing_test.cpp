@@ -134,7 +134,7 @@ TEST_F(PurchasingTest, CreateOrderWritesTheOrderAndItsLinesInOrder)
         try {
             purchasing::create_order(acme.id, u"   "_s, {{tea.id, u"Tea"_s, 1, 1}}, 7);
             ++saved;
-        } catch (const SQLite::Exception &e) {
+        } catch (const DbError &e) {
             error = e.what();
         }
     }
@@ -247,7 +247,7 @@ TEST_F(PurchasingTest, AFailedReceiptKeepsNothing)
                "BEGIN SELECT RAISE(ABORT, 'B is locked'); END");
         s.commit();
     }
-    EXPECT_THROW(purchasing::receive(id, {{items[0].id, 5}, {items[1].id, 5}}), SQLite::Exception);
+    EXPECT_THROW(purchasing::receive(id, {{items[0].id, 5}, {items[1].id, 5}}), DbError);
     EXPECT_EQ(order(id).status, u"ordered"_s);
     EXPECT_EQ(items_of(id)[0].qty_received, 0.0);
     EXPECT_EQ(stored(a.id).stock_qty, 0.0);

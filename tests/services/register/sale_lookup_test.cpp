@@ -216,7 +216,7 @@ TEST_F(SaleLookup, TheKeptCatalogueFollowsEveryChangeOfTheProducts)
 
     auto exec = [](const std::string &sql) {
         auto s = get_session();
-        s.db().exec(sql);
+        s.exec(sql);
         s.commit();
     };
     const std::string soap_id = std::to_string(soap);
@@ -247,14 +247,14 @@ TEST_F(SaleLookup, TheKeptCatalogueFollowsEveryChangeOfTheProducts)
         {"a change rolled back",
          [&] {
              auto s = get_session();
-             s.db().exec("UPDATE products SET name = 'Never' WHERE id = " + soap_id);
-             s.db().exec("DELETE FROM products WHERE id = " + tea_id);
+             s.exec("UPDATE products SET name = 'Never' WHERE id = " + soap_id);
+             s.exec("DELETE FROM products WHERE id = " + tea_id);
          }},
         {"600 products imported at once",
          [&] {
              auto s = get_session();
              for (int i = 0; i < 600; ++i)
-                 s.db().exec("INSERT INTO products (name, sku, sale_price, is_active) VALUES ('Item " +
+                 s.exec("INSERT INTO products (name, sku, sale_price, is_active) VALUES ('Item " +
                              std::to_string((i * 7919) % 600) + "', 'IMP" + std::to_string(i) +
                              "', 1, 1)");
              s.commit();

@@ -10,6 +10,8 @@
 #include "services/register/shifts.h"
 #include "services/reports/reports.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <regex>

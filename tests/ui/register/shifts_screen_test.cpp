@@ -212,7 +212,7 @@ TEST_F(ShiftScreens, CashInAndOutAreRecordedWithTheirReasonAndCounted)
 {
     {
         auto s = get_session();
-        s.db().exec("INSERT INTO store_settings (id, receipt_printer_name) "
+        s.exec("INSERT INTO store_settings (id, receipt_printer_name) "
                     "VALUES (1, 'No Such Printer Here')");
         s.commit();
     }
