@@ -87,7 +87,7 @@ Statement &cached_statement(const char *sql)
 {
     auto &slot = statement_cache()[sql];
     if (!slot)
-        slot = std::make_unique<Statement>(db_connection().getHandle(), sql);
+        slot = std::make_unique<Statement>(prepare_statement(db_connection().getHandle(), sql));
     slot->reset();
     slot->clearBindings();
     return *slot;

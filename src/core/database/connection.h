@@ -37,6 +37,9 @@ uint64_t db_connection_serial();
 // bindings cleared. It must not be used re-entrantly. Dropped when the connection closes.
 Statement &cached_statement(const char *sql);
 
+// A statement prepared on this connection. Throws DbError.
+Statement prepare_statement(sqlite3 *db, const std::string &sql);
+
 // Runs one or more statements that return no rows on this connection; the rows the last one
 // changed. Throws DbError.
 int exec_sql(sqlite3 *db, const std::string &sql);

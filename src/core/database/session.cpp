@@ -92,7 +92,7 @@ void Session::rollback()
     begin(false);
 }
 
-Statement Session::prepare(const std::string &sql) { return Statement(handle(), sql); }
+Statement Session::prepare(const std::string &sql) { return prepare_statement(handle(), sql); }
 
 int Session::exec(const std::string &sql) { return exec_sql(handle(), sql); }
 

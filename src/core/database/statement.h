@@ -7,16 +7,17 @@
 #include "core/database/db_error.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-struct sqlite3;
-struct sqlite3_stmt;
+// What an engine keeps of a prepared statement (statement.cpp).
+class StatementImpl;
 
 // One value of the current row.
 class ColumnValue final
 {
 public:
-    ColumnValue(sqlite3_stmt *statement, int index) : st_(statement), index_(index) {}
+    ColumnValue(const StatementImpl *statement, int index) : st_(statement), index_(index) {}
 
     bool isNull() const;
     // A null number reads as 0.
@@ -32,7 +33,7 @@ public:
     int getBytes() const;
 
 private:
-    sqlite3_stmt *st_;
+    const StatementImpl *st_;
     int index_;
 };
 
@@ -41,7 +42,7 @@ private:
 class Statement final
 {
 public:
-    Statement(sqlite3 *db, const std::string &sql);
+    explicit Statement(std::unique_ptr<StatementImpl> impl);
     ~Statement();
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&other) noexcept;
@@ -69,9 +70,5 @@ public:
     int getColumnCount() const;
 
 private:
-    void check(int rc) const;
-
-    sqlite3 *db_ = nullptr;
-    sqlite3_stmt *st_ = nullptr;
-    bool has_row_ = false;
+    std::unique_ptr<StatementImpl> impl_;
 };
