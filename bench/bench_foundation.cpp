@@ -1,6 +1,6 @@
 #include "bench_support.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/formatting.h"
 
 #include <SQLiteCpp/Database.h>

@@ -16,7 +16,7 @@
 // and that peak itself (peak_rss_MB).
 
 #include "core/app_paths.h"
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
 #include "services/catalogue/bulk_import.h"

@@ -4,7 +4,7 @@
 
 #include "bench_support.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 
 #include <benchmark/benchmark.h>
 

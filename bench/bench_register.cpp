@@ -6,7 +6,7 @@
 
 #include "bench_support.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/pricing.h"
 #include "services/register/checkout.h"

@@ -8,7 +8,7 @@
 
 #include "bench_support.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "services/reports/reports.h"
 #include "ui/customers/returns_window.h"
 #include "ui/reports/reports_window.h"

@@ -1,7 +1,7 @@
 #include "data_generator.h"
 
 #include "core/app_paths.h"
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/schema.h"
 #include "core/permissions.h"
 #include "services/admin/users.h"

@@ -3,7 +3,7 @@
 // PATH with only HOME set (the launcher then chooses the user's data folder).
 
 #include "core/app_paths.h"
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/schema.h"
 #include "core/permissions.h"
 #include "core/pin_hash.h"

@@ -1,6 +1,6 @@
 #include "support/app_fixture.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/schema.h"
 
 #include <SQLiteCpp/Database.h>

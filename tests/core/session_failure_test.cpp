@@ -1,7 +1,7 @@
 #include "support/app_fixture.h"
 
 #include "core/app_paths.h"
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/instance_lock.h"
 

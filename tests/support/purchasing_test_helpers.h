@@ -5,7 +5,7 @@
 
 #include "support/inventory_test_helpers.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>

@@ -4,7 +4,7 @@
 #include "support/inventory_test_helpers.h"
 #include "support/sale_screen_fixture.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/theme_prefs.h"
 #include "services/register/held_sales.h"

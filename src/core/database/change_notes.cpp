@@ -1,6 +1,6 @@
 #include "core/database/change_notes.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 
 #include "core/database/statement.h"
 

@@ -1,4 +1,4 @@
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 
 #include "core/app_paths.h"
 #include "core/currency.h"

@@ -1,18 +1,19 @@
 #pragma once
 
-// A read through SQLite's own interface, for lists that can hold 100,000 rows or a report over
-// a million sales: the wrapper's per-column objects would cost more than the query itself.
-// Texts come back as views of SQLite's bytes, valid until the next step.
+// A read through the engine's own interface, for lists that can hold 100,000 rows or a report
+// over a million sales: a value object per column would cost more than the query itself.
+// Texts come back as views of the engine's bytes, valid until the next step.
 
 #include "core/database/session.h"
 
 #include <QString>
 
-#include <sqlite3.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+
+class RawQueryImpl;
 
 class RawQuery final
 {
@@ -30,18 +31,12 @@ public:
     // The next row: true while there is one. Throws DbError on error.
     bool step();
 
-    bool is_null(int column) const { return sqlite3_column_type(st_, column) == SQLITE_NULL; }
+    bool is_null(int column) const;
     // A null number reads as 0.
-    int64_t int64(int column) const { return sqlite3_column_int64(st_, column); }
-    double real(int column) const { return sqlite3_column_double(st_, column); }
+    int64_t int64(int column) const;
+    double real(int column) const;
     // The column's UTF-8 bytes; nullopt for null.
-    std::optional<std::string_view> bytes(int column) const
-    {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st_, column));
-        if (!text)
-            return std::nullopt;
-        return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st_, column)));
-    }
+    std::optional<std::string_view> bytes(int column) const;
     // The same, empty for null.
     std::string_view text(int column) const { return bytes(column).value_or(std::string_view()); }
     // The column as a QString, empty for null.
@@ -52,6 +47,5 @@ public:
     }
 
 private:
-    sqlite3 *db_;
-    sqlite3_stmt *st_ = nullptr;
+    std::unique_ptr<RawQueryImpl> impl_;
 };

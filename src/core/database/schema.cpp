@@ -1,6 +1,6 @@
 #include "core/database/schema.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/database/rows.h"
 #include "core/database/session.h"

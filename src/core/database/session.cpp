@@ -1,6 +1,6 @@
 #include "core/database/session.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>

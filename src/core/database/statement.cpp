@@ -1,6 +1,6 @@
 #include "core/database/statement.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,6 @@
 
 #include "core/byte_order.h"
 #include "core/database/change_notes.h"
-#include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"

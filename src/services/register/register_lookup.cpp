@@ -1,6 +1,5 @@
 #include "services/register/register_lookup.h"
 
-#include "core/database/connection.h"
 #include "core/database/mapper.h"
 
 #include <algorithm>

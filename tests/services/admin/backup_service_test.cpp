@@ -2,7 +2,7 @@
 #include "support/backup_tools.h"
 
 #include "core/app_paths.h"
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
 #include "core/permissions.h"

@@ -7,7 +7,7 @@
 #include "support/sale_test_data.h"
 #include "support/xlsx_probe.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "services/catalogue/bulk_import.h"
 #include "services/files/xlsx_reader.h"

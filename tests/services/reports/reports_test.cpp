@@ -4,7 +4,7 @@
 #include "support/app_fixture.h"
 #include "support/report_data.h"
 
-#include "core/database/connection.h"
+#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/database/session.h"
 #include "services/register/shifts.h"

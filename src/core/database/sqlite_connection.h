@@ -1,0 +1,30 @@
+#pragma once
+
+// The SQLite side of the process connection: for the database code itself (and for tests that
+// play another program or break the file on purpose). Nothing above core/database includes it.
+
+#include "core/database/connection.h"
+
+#include <string>
+
+namespace SQLite
+{
+class Database;
+} // namespace SQLite
+struct sqlite3;
+
+// The most memory (KiB) the connection keeps read pages in; SQLite's own default is 2 MB.
+inline constexpr int DB_PAGE_CACHE_KIB = 64 * 1024;
+
+// The one process-wide connection, opened on first use with SQLite's defaults (rollback
+// journal, foreign keys not enforced) and a busy timeout of DB_BUSY_TIMEOUT_MS; the only
+// setting changed is the page cache, to DB_PAGE_CACHE_KIB. It belongs to the UI thread and
+// takes no locks of its own: another thread opens a connection of its own.
+SQLite::Database &db_connection();
+
+// A statement prepared on this connection. Throws DbError.
+Statement prepare_statement(sqlite3 *db, const std::string &sql);
+
+// Runs one or more statements that return no rows on this connection; the rows the last one
+// changed. Throws DbError.
+int exec_sql(sqlite3 *db, const std::string &sql);
