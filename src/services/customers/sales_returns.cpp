@@ -63,7 +63,7 @@ std::vector<SaleMatch> search_sales(const QString &text)
     auto s = get_session();
     auto st = s.prepare(MATCH_SELECT +
                         "WHERE s.invoice_no LIKE ?1 OR s.customer_name LIKE ?1 OR u.name LIKE ?1 "
-                        "ORDER BY s.created_at DESC, s.id DESC LIMIT ?2");
+                        "ORDER BY s.created_at DESC NULLS LAST, s.id DESC LIMIT ?2");
     dbmap::bind_all(st, pattern, MAX_MATCHES);
     std::vector<SaleMatch> out;
     while (st.executeStep())

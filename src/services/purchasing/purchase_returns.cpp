@@ -28,7 +28,7 @@ std::vector<ReturnListRow> list_returns()
                         "FROM purchase_returns r "
                         "LEFT JOIN suppliers sup ON sup.id = r.supplier_id "
                         "LEFT JOIN products p ON p.id = r.product_id "
-                        "ORDER BY r.created_at DESC, r.id DESC");
+                        "ORDER BY r.created_at DESC NULLS LAST, r.id DESC");
     std::vector<ReturnListRow> out;
     while (st.executeStep()) {
         ReturnListRow r;

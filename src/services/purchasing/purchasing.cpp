@@ -170,7 +170,7 @@ void for_each_order(const std::function<void(const OrderListRow &)> &visit)
         "LEFT JOIN suppliers sup ON sup.id = po.supplier_id "
         "LEFT JOIN (SELECT po_id, COUNT(*) AS items FROM purchase_order_items GROUP BY po_id) n "
         "ON n.po_id = po.id "
-        "ORDER BY po.created_at DESC, po.id DESC");
+        "ORDER BY po.created_at DESC NULLS LAST, po.id DESC");
     OrderListRow r;
     while (st.executeStep()) {
         r.id = st.getColumn(0).getInt64();
@@ -252,7 +252,7 @@ QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &qu
     // Every line to receive must name a product that exists, or nothing is received.
     {
         std::vector<int> missing;
-        auto st = s.prepare("SELECT i.id, p.id IS NOT NULL FROM purchase_order_items i "
+        auto st = s.prepare("SELECT i.id, CASE WHEN p.id IS NULL THEN 0 ELSE 1 END FROM purchase_order_items i "
                             "LEFT JOIN products p ON p.id = i.product_id "
                             "WHERE i.po_id = ? ORDER BY i.id");
         dbmap::bind_all(st, po_id);

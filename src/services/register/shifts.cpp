@@ -48,9 +48,10 @@ per_sale AS (
     GROUP BY s.id),
 sale_sums AS (
     SELECT shift_id, count(*) AS n, sum(g) AS g, sum(t) AS t, sum(d) AS d, sum(cash) AS cash,
-           sum(card) AS card, sum(other) AS other, sum(max(paid - g, 0)) AS change,
-           total(CASE WHEN od IS NOT NULL THEN d - od END) AS line_d, total(od) AS overall_d,
-           total(CASE WHEN od IS NULL THEN d END) AS unsplit_d
+           sum(card) AS card, sum(other) AS other, sum(CASE WHEN paid - g > 0 THEN paid - g ELSE 0 END) AS change,
+           coalesce(sum(CASE WHEN od IS NOT NULL THEN d - od END), 0.0) AS line_d,
+           coalesce(sum(od), 0.0) AS overall_d,
+           coalesce(sum(CASE WHEN od IS NULL THEN d END), 0.0) AS unsplit_d
     FROM per_sale GROUP BY shift_id)
 SELECT sh.id, sh.cashier_id, sh.opening_cash, sh.closing_cash, sh.opened_at, sh.closed_at,
        sh.z_number, sh.store_total_at_close, sh.held_open_at_close,
@@ -61,7 +62,7 @@ SELECT sh.id, sh.cashier_id, sh.opening_cash, sh.closing_cash, sh.opened_at, sh.
 FROM picked sh
 LEFT JOIN users u ON u.id = sh.cashier_id
 LEFT JOIN sale_sums ss ON ss.shift_id = sh.id
-ORDER BY sh.opened_at DESC, sh.id DESC
+ORDER BY sh.opened_at DESC NULLS LAST, sh.id DESC
 )";
 
 const char *const OPEN_END = "'9999-12-31 23:59:59.999999'";
@@ -84,7 +85,7 @@ std::string movements_sql(const std::string &picked)
     return "WITH picked AS (" + picked +
            ") SELECT cm.id, cm.shift_id, cm.user_id, cm.kind, cm.amount, cm.reason, cm.created_at"
            " FROM cash_movements cm WHERE cm.shift_id IN (SELECT id FROM picked)"
-           " ORDER BY cm.created_at, cm.id";
+           " ORDER BY cm.created_at NULLS FIRST, cm.id";
 }
 
 // Per shift and tax rate: the lines' tax and quantities (NULL rates, lines recorded before the
@@ -92,16 +93,17 @@ std::string movements_sql(const std::string &picked)
 std::string tax_rates_sql(const std::string &picked)
 {
     return "WITH picked AS (" + picked +
-           ") SELECT s.shift_id, si.tax_rate, total(si.tax_amount), total(si.qty)"
+           ") SELECT s.shift_id, si.tax_rate, coalesce(sum(si.tax_amount), 0.0), coalesce(sum(si.qty), 0.0)"
            " FROM sales s JOIN sale_items si ON si.sale_id = s.id"
            " WHERE s.shift_id IN (SELECT id FROM picked)"
-           " GROUP BY s.shift_id, si.tax_rate ORDER BY s.shift_id, si.tax_rate";
+           " GROUP BY s.shift_id, si.tax_rate ORDER BY s.shift_id, si.tax_rate NULLS FIRST";
 }
 
 std::string events_sql(const std::string &picked)
 {
     return "WITH picked AS (" + picked +
-           ") SELECT shift_id, kind, count(*), total(lines), total(amount) FROM register_events"
+           ") SELECT shift_id, kind, count(*), coalesce(sum(lines), 0.0),"
+           " coalesce(sum(amount), 0.0) FROM register_events"
            " WHERE shift_id IN (SELECT id FROM picked) GROUP BY shift_id, kind";
 }
 
@@ -231,7 +233,7 @@ const char *const SHIFT_COLUMNS =
     " store_total_at_close, held_open_at_close FROM shifts ";
 
 // The store's grand total: every recorded sale's grand total.
-const char *const STORE_TOTAL_SQL = "SELECT total(grand_total) FROM sales";
+const char *const STORE_TOTAL_SQL = "SELECT coalesce(sum(grand_total), 0.0) FROM sales";
 
 // "{label}" at the left and "{value}" ending in column 34; a value too wide for the line is
 // written whole after one space.

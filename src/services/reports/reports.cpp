@@ -452,7 +452,7 @@ std::vector<NamedTotal> sales_by_customer(const Range &range)
 {
     return run<NamedTotal>("SELECT s.customer_name, COUNT(*), COALESCE(SUM(s.grand_total), 0) "
                            "FROM sales s WHERE" +
-                               COUNTED + "GROUP BY s.customer_name ORDER BY 3 DESC, 1",
+                               COUNTED + "GROUP BY s.customer_name ORDER BY 3 DESC, 1 NULLS FIRST",
                            range, read_named_total, true);
 }
 
@@ -477,7 +477,7 @@ void for_each_stock_value(const std::function<void(const StockValueBytes &)> &vi
 {
     auto s = get_read_session();
     RawQuery q(s, "SELECT id, sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) "
-                  "FROM products WHERE is_active");
+                  "FROM products WHERE is_active = 1");
     StockValueBytes r;
     while (q.step()) {
         r.product_id = q.int64(0);
@@ -523,7 +523,7 @@ std::vector<PurchaseOrderRow> purchase_orders(const Range &range)
         "FROM purchase_orders po LEFT JOIN suppliers sup ON sup.id = po.supplier_id "
         "LEFT JOIN purchase_order_items poi ON poi.po_id = po.id "
         "WHERE po.order_date >= ?1 AND po.order_date < ?2 "
-        "GROUP BY po.id ORDER BY po.order_date DESC, po.id DESC",
+        "GROUP BY po.id, sup.name ORDER BY po.order_date DESC, po.id DESC",
         range,
         [](const Statement &st) {
             PurchaseOrderRow r;
