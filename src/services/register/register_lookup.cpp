@@ -39,9 +39,10 @@ std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString
     auto s = get_read_session();
     // The pattern is a bound value: a typed "%" or "_" keeps its wildcard meaning but the text
     // can never change the statement.
-    auto st = s.prepare("SELECT id, CASE WHEN coalesce(image_path, '') = '' THEN 0 ELSE 1 END FROM products "
-                        "WHERE is_active = 1 AND (?1 IS NULL OR category_id = ?1) "
-                        "AND (?2 = '' OR name LIKE ?3) ORDER BY name, id");
+    auto st = s.prepare(
+        "SELECT id, CASE WHEN coalesce(image_path, '') = '' THEN 0 ELSE 1 END FROM products "
+        "WHERE is_active = 1 AND (?1 IS NULL OR category_id = ?1) "
+        "AND (?2 = '' OR name LIKE ?3) ORDER BY name, id");
     dbmap::bind_all(st, category_id, search_text, u"%"_s + search_text + u"%"_s);
     std::vector<GridRow> rows;
     while (st.executeStep())
@@ -131,10 +132,11 @@ std::vector<ProductSearchIndex::Entry> ProductSearchIndex::read_entries(const ch
 {
     auto s = get_read_session();
     // The grid's own order, so filtering keeps it: name in the database's text order, then id.
-    auto st = s.prepare(std::string("SELECT id, category_id, "
-                                    "CASE WHEN coalesce(image_path, '') = '' THEN 0 ELSE 1 END, name "
-                                    "FROM products WHERE is_active = 1 ") +
-                        where + " ORDER BY name, id");
+    auto st =
+        s.prepare(std::string("SELECT id, category_id, "
+                              "CASE WHEN coalesce(image_path, '') = '' THEN 0 ELSE 1 END, name "
+                              "FROM products WHERE is_active = 1 ") +
+                  where + " ORDER BY name, id");
     std::vector<Entry> entries;
     while (st.executeStep()) {
         Entry e;
