@@ -252,7 +252,8 @@ QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &qu
     // Every line to receive must name a product that exists, or nothing is received.
     {
         std::vector<int> missing;
-        auto st = s.prepare("SELECT i.id, CASE WHEN p.id IS NULL THEN 0 ELSE 1 END FROM purchase_order_items i "
+        auto st = s.prepare("SELECT i.id, CASE WHEN p.id IS NULL THEN 0 ELSE 1 END "
+                            "FROM purchase_order_items i "
                             "LEFT JOIN products p ON p.id = i.product_id "
                             "WHERE i.po_id = ? ORDER BY i.id");
         dbmap::bind_all(st, po_id);

@@ -93,7 +93,8 @@ std::string movements_sql(const std::string &picked)
 std::string tax_rates_sql(const std::string &picked)
 {
     return "WITH picked AS (" + picked +
-           ") SELECT s.shift_id, si.tax_rate, coalesce(sum(si.tax_amount), 0.0), coalesce(sum(si.qty), 0.0)"
+           ") SELECT s.shift_id, si.tax_rate, coalesce(sum(si.tax_amount), 0.0), "
+           "coalesce(sum(si.qty), 0.0)"
            " FROM sales s JOIN sale_items si ON si.sale_id = s.id"
            " WHERE s.shift_id IN (SELECT id FROM picked)"
            " GROUP BY s.shift_id, si.tax_rate ORDER BY s.shift_id, si.tax_rate NULLS FIRST";
