@@ -61,6 +61,8 @@ set(CPACK_STRIP_FILES ON)
 # loads at run time beyond them: Qt's platform plugins, the XLSX writer (opened with dlopen
 # when a report is exported) and the fonts the screens are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6charts6, libxlsxwriter4, fonts-dejavu-core, fonts-inter")
+# SQLite 3.35 is the first to give new ids through RETURNING.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6charts6, libxlsxwriter4, fonts-dejavu-core, fonts-inter, libsqlite3-0 (>= 3.35)")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)

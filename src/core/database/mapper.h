@@ -47,6 +47,18 @@ void read_value(const ColumnValue &c, std::optional<T> &out)
     }
 }
 
+// Runs an INSERT that ends in "RETURNING id" and gives that id: the new row's own, whichever
+// connection or till wrote rows at the same moment.
+inline int64_t run_returning_id(Statement &st)
+{
+    if (!st.executeStep())
+        throw DbError("an insert gave back no id", 0, 0);
+    const int64_t id = st.getColumn(0).getInt64();
+    while (st.executeStep()) {
+    }
+    return id;
+}
+
 // Binds values to ?1, ?2, ... in order.
 template <class... Args>
 void bind_all(Statement &st, const Args &...args)
@@ -98,15 +110,14 @@ int64_t insert(Session &s, Row &row)
         marks += "?";
     });
     auto st = s.prepare("INSERT INTO " + std::string(TableInfo<Row>::name) + " (" + names +
-                        ") VALUES (" + marks + ")");
+                        ") VALUES (" + marks + ") RETURNING id");
     int i = 1;
     for_each_column<Row>([&](const auto &c) {
         if (std::string_view(c.name) == "id" && !with_id)
             return;
         bind_value(st, i++, row.*(c.member));
     });
-    st.exec();
-    row.id = s.last_insert_id();
+    row.id = run_returning_id(st);
     return row.id;
 }
 

@@ -96,8 +96,6 @@ Statement Session::prepare(const std::string &sql) { return prepare_statement(ha
 
 int Session::exec(const std::string &sql) { return exec_sql(handle(), sql); }
 
-int64_t Session::last_insert_id() { return sqlite3_last_insert_rowid(handle()); }
-
 bool Session::in_transaction() { return sqlite3_get_autocommit(handle()) == 0; }
 
 Session get_session() { return Session(SessionKind::MayWrite); }

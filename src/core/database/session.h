@@ -34,7 +34,6 @@ public:
     Statement prepare(const std::string &sql);
     // Runs one or more statements that return no rows; the rows the last one changed.
     int exec(const std::string &sql);
-    int64_t last_insert_id();
     // False once the database has ended the transaction by itself (a full disk, an I/O
     // error): there is nothing left to roll back.
     bool in_transaction();

@@ -297,7 +297,7 @@ ImportResult import_suppliers_with_limit(const QString &path, int max_rows,
     return run_import(sheet, progress, [&](Session &s, ImportResult &result) {
         NameMap suppliers(s, "SELECT id, name FROM suppliers ORDER BY id");
         auto insert = s.prepare("INSERT INTO suppliers (name, contact_person, phone, email, "
-                                "address, is_active) VALUES (?, ?, ?, ?, ?, ?)");
+                                "address, is_active) VALUES (?, ?, ?, ?, ?, ?) RETURNING id");
         auto update = s.prepare("UPDATE suppliers SET name = ?, contact_person = ?, phone = ?, "
                                 "email = ?, address = ?, is_active = ? WHERE id = ?");
         for_each_row(sheet, progress, [&](const RowValues &r) {
@@ -320,9 +320,9 @@ ImportResult import_suppliers_with_limit(const QString &path, int max_rows,
                     update.reset();
                 } else {
                     bind(insert);
-                    insert.exec();
+                    const int64_t added = dbmap::run_returning_id(insert);
                     insert.reset();
-                    suppliers.add(name, s.last_insert_id());
+                    suppliers.add(name, added);
                 }
                 const bool created = !id;
                 return created;

@@ -105,7 +105,7 @@ template <class Row>
 class PreparedInsert
 {
 public:
-    explicit PreparedInsert(Session &s) : session_(s), statement_(s.prepare(sql())) {}
+    explicit PreparedInsert(Session &s) : statement_(s.prepare(sql())) {}
 
     void run(Row &row)
     {
@@ -116,8 +116,7 @@ public:
             if (std::string_view(c.name) != "id")
                 dbmap::bind_value(statement_, i++, row.*(c.member));
         });
-        statement_.exec();
-        row.id = session_.last_insert_id();
+        row.id = dbmap::run_returning_id(statement_);
     }
 
 private:
@@ -132,10 +131,9 @@ private:
             marks += marks.empty() ? "?" : ", ?";
         });
         return "INSERT INTO " + std::string(TableInfo<Row>::name) + " (" + names + ") VALUES (" +
-               marks + ")";
+               marks + ") RETURNING id";
     }
 
-    Session &session_;
     Statement statement_;
 };
 } // namespace
