@@ -93,10 +93,26 @@ Statement &cached_statement(const char *sql)
     return *slot;
 }
 
+void throw_sqlite_error(sqlite3 *db, int rc)
+{
+    throw DbError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
+                  db ? sqlite3_extended_errcode(db) : rc);
+}
+
+OwnConnection open_own_connection(const QString &path, int flags)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    OwnConnection connection(db, sqlite3_close);
+    if (rc != SQLITE_OK)
+        throw_sqlite_error(db, rc);
+    return connection;
+}
+
 int exec_sql(sqlite3 *db, const std::string &sql)
 {
     if (const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        throw DbError(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
+        throw_sqlite_error(db, rc);
     return sqlite3_changes(db);
 }
 

@@ -1,6 +1,7 @@
 #include "core/database/database_file.h"
 
 #include "core/database/db_error.h"
+#include "core/database/sqlite_connection.h"
 
 #include <sqlite3.h>
 
@@ -15,36 +16,20 @@ constexpr int PAGES_PER_STEP = 1024;
 constexpr int BUSY_PAUSE_MS = 50;
 constexpr int BUSY_RETRIES = 200; // 50 ms apart: ten seconds of a busy database
 
-using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3 *)>;
-
-Connection open_file(const QString &path, int flags)
-{
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-    Connection connection(db, sqlite3_close);
-    if (rc != SQLITE_OK)
-        throw DbError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
-                      db ? sqlite3_extended_errcode(db) : rc);
-    return connection;
-}
-
-[[noreturn]] void fail(sqlite3 *db, int rc)
-{
-    throw DbError(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
-}
 } // namespace
 
 void copy_database_file(const QString &destination, const QString &source, int busy_ms,
                         const std::function<void(int done, int total)> &step, bool *complete)
 {
-    const Connection from = open_file(source, SQLITE_OPEN_READONLY);
-    const Connection to = open_file(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const OwnConnection from = open_own_connection(source, SQLITE_OPEN_READONLY);
+    const OwnConnection to =
+        open_own_connection(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3_busy_timeout(from.get(), busy_ms);
     sqlite3_busy_timeout(to.get(), busy_ms);
     const std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup *)> backup(
         sqlite3_backup_init(to.get(), "main", from.get(), "main"), sqlite3_backup_finish);
     if (!backup)
-        fail(to.get(), sqlite3_errcode(to.get()));
+        throw_sqlite_error(to.get(), sqlite3_errcode(to.get()));
     step(0, 0);
     int busy = 0;
     for (;;) {
@@ -72,7 +57,7 @@ void copy_database_file(const QString &destination, const QString &source, int b
 bool passes_integrity_check(const QString &path)
 {
     try {
-        const Connection db = open_file(path, SQLITE_OPEN_READONLY);
+        const OwnConnection db = open_own_connection(path, SQLITE_OPEN_READONLY);
         sqlite3_stmt *raw = nullptr;
         if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &raw, nullptr) != SQLITE_OK)
             return false;
@@ -89,7 +74,7 @@ bool passes_integrity_check(const QString &path)
 bool holds_table(const QString &path, const char *table)
 {
     try {
-        const Connection db = open_file(path, SQLITE_OPEN_READONLY);
+        const OwnConnection db = open_own_connection(path, SQLITE_OPEN_READONLY);
         sqlite3_stmt *raw = nullptr;
         if (sqlite3_prepare_v2(db.get(),
                                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,

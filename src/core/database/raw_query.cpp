@@ -5,14 +5,6 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
-namespace
-{
-[[noreturn]] void fail(sqlite3 *db, int rc)
-{
-    throw DbError(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
-}
-} // namespace
-
 class RawQueryImpl final
 {
 public:
@@ -26,7 +18,7 @@ RawQuery::RawQuery(Session &, const char *sql) : impl_(std::make_unique<RawQuery
 {
     impl_->db = db_connection().getHandle();
     if (const int rc = sqlite3_prepare_v2(impl_->db, sql, -1, &impl_->st, nullptr); rc != SQLITE_OK)
-        fail(impl_->db, rc);
+        throw_sqlite_error(impl_->db, rc);
 }
 
 RawQuery::~RawQuery() = default;
@@ -37,13 +29,13 @@ void RawQuery::bind(int i, const QString &text)
     if (const int rc = sqlite3_bind_text(impl_->st, i, utf8.constData(),
                                          static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         rc != SQLITE_OK)
-        fail(impl_->db, rc);
+        throw_sqlite_error(impl_->db, rc);
 }
 
 void RawQuery::bind(int i, int64_t value)
 {
     if (const int rc = sqlite3_bind_int64(impl_->st, i, value); rc != SQLITE_OK)
-        fail(impl_->db, rc);
+        throw_sqlite_error(impl_->db, rc);
 }
 
 bool RawQuery::step()
@@ -52,7 +44,7 @@ bool RawQuery::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        fail(impl_->db, rc);
+        throw_sqlite_error(impl_->db, rc);
     return false;
 }
 

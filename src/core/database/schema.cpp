@@ -1,13 +1,11 @@
 #include "core/database/schema.h"
 
-#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/database/rows.h"
 #include "core/database/session.h"
+#include "core/database/sqlite_connection.h"
 
 #include <sqlite3.h>
-
-#include <memory>
 
 namespace {
 
@@ -160,15 +158,10 @@ void init_db()
 void create_secondary_indexes(const std::vector<SecondaryIndex> &indexes,
                               const std::function<void()> &one_done)
 {
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(DB_PATH().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
-                                   nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(db, sqlite3_close);
-    if (rc != SQLITE_OK)
-        throw DbError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc, rc);
-    sqlite3_busy_timeout(db, DB_BUSY_TIMEOUT_MS);
+    const OwnConnection db = open_own_connection(DB_PATH(), SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(db.get(), DB_BUSY_TIMEOUT_MS);
     for (const SecondaryIndex &ix : indexes) {
-        exec_sql(db, ix.create_sql());
+        exec_sql(db.get(), ix.create_sql());
         one_done();
     }
 }

@@ -5,6 +5,9 @@
 
 #include "core/database/connection.h"
 
+#include <QString>
+
+#include <memory>
 #include <string>
 
 namespace SQLite
@@ -12,6 +15,15 @@ namespace SQLite
 class Database;
 } // namespace SQLite
 struct sqlite3;
+
+// SQLite's failure `rc` on this connection (null: none was opened) as DbError, with SQLite's
+// own text.
+[[noreturn]] void throw_sqlite_error(sqlite3 *db, int rc);
+
+// A connection of its own to the database file at `path` (SQLITE_OPEN_* flags), closed with
+// its owner. Throws DbError.
+using OwnConnection = std::unique_ptr<sqlite3, int (*)(sqlite3 *)>;
+OwnConnection open_own_connection(const QString &path, int flags);
 
 // The most memory (KiB) the connection keeps read pages in; SQLite's own default is 2 MB.
 inline constexpr int DB_PAGE_CACHE_KIB = 64 * 1024;

@@ -6,15 +6,6 @@
 
 #include <utility>
 
-namespace
-{
-[[noreturn]] void fail(sqlite3 *db, int rc)
-{
-    throw DbError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
-                  db ? sqlite3_extended_errcode(db) : rc);
-}
-} // namespace
-
 DbError::DbError(const std::string &message, int code, int extended_code)
     : std::runtime_error(message), code_(code), extended_code_(extended_code)
 {
@@ -42,7 +33,7 @@ public:
     void check(int rc) const
     {
         if (rc != SQLITE_OK)
-            fail(db, rc);
+            throw_sqlite_error(db, rc);
     }
 };
 
@@ -52,7 +43,7 @@ Statement prepare_statement(sqlite3 *db, const std::string &sql)
     impl->db = db;
     if (const int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &impl->st, nullptr);
         rc != SQLITE_OK)
-        fail(db, rc);
+        throw_sqlite_error(db, rc);
     return Statement(std::move(impl));
 }
 
@@ -140,7 +131,7 @@ bool Statement::executeStep()
     const int rc = sqlite3_step(impl_->st);
     impl_->has_row = rc == SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        fail(impl_->db, rc);
+        throw_sqlite_error(impl_->db, rc);
     return impl_->has_row;
 }
 
