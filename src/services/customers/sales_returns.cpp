@@ -3,8 +3,10 @@
 #include "core/database/mapper.h"
 #include "core/database/session.h"
 #include "core/formatting.h"
+#include "services/text_search.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -59,12 +61,12 @@ double remaining_qty(double sold, double returned)
 
 std::vector<SaleMatch> search_sales(const QString &text)
 {
-    const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
     auto s = get_session();
-    auto st = s.prepare(MATCH_SELECT +
-                        "WHERE s.invoice_no LIKE ?1 OR s.customer_name LIKE ?1 OR u.name LIKE ?1 "
-                        "ORDER BY s.created_at DESC NULLS LAST, s.id DESC LIMIT ?2");
-    dbmap::bind_all(st, pattern, MAX_MATCHES);
+    auto st = s.prepare(MATCH_SELECT + "WHERE " + contains_condition("s.invoice_no", "?1") +
+                        " OR " + contains_condition("s.customer_name", "?1") + " OR " +
+                        contains_condition("u.name", "?1") +
+                        " ORDER BY s.created_at DESC NULLS LAST, s.id DESC LIMIT ?2");
+    dbmap::bind_all(st, contains_pattern(text), MAX_MATCHES);
     std::vector<SaleMatch> out;
     while (st.executeStep())
         out.push_back(read_match(st));

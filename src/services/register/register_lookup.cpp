@@ -1,6 +1,7 @@
 #include "services/register/register_lookup.h"
 
 #include "core/database/mapper.h"
+#include "services/text_search.h"
 
 #include <algorithm>
 #include <iterator>
@@ -42,8 +43,9 @@ std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString
     auto st = s.prepare(
         "SELECT id, CASE WHEN coalesce(image_path, '') = '' THEN 0 ELSE 1 END FROM products "
         "WHERE is_active = 1 AND (?1 IS NULL OR category_id = ?1) "
-        "AND (?2 = '' OR name LIKE ?3) ORDER BY name, id");
-    dbmap::bind_all(st, category_id, search_text, u"%"_s + search_text + u"%"_s);
+        "AND (?2 = '' OR " +
+        contains_condition("name", "?3") + ") ORDER BY name, id");
+    dbmap::bind_all(st, category_id, search_text, contains_pattern(search_text));
     std::vector<GridRow> rows;
     while (st.executeStep())
         rows.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt() != 0});

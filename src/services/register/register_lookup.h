@@ -84,9 +84,10 @@ private:
 // process, so a register opened again starts from what the last one held.
 const ProductSearchIndex &register_catalogue();
 
-// Whether `text` matches the LIKE pattern "%" + `search` + "%" as SQLite decides it: "%" in the
-// search stands for any run of characters, "_" for exactly one character, A-Z match a-z, and
-// every other character only itself. Both are UTF-8 with A-Z already lowered (fold_ascii).
+// Whether `text` contains `search` as grid_rows' query decides it (contains_condition): "%" in
+// the search stands for any run of characters, "_" for exactly one character, A-Z match a-z,
+// and every other character, a backslash too, only itself. Both are UTF-8 with A-Z already
+// lowered (fold_ascii).
 bool contains_like(std::string_view folded_text, std::string_view folded_search);
 std::string fold_ascii(const QString &text);
 

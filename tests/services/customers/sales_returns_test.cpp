@@ -50,6 +50,39 @@ TEST_F(SalesReturnsService, RefusesMoreThanWhatIsLeftInsideTheWrite)
     EXPECT_EQ(dbmap::scalar<double>(s, "SELECT stock_qty FROM products WHERE id = ?", tea), 0.6);
 }
 
+// The search matches invoice numbers, customer names and cashier names ignoring the case of
+// A-Z; a typed backslash is a character like any other, "%" and "_" stay wildcards.
+TEST_F(SalesReturnsService, SearchTreatsABackslashAsTextInAnyLetterCase)
+{
+    const int64_t carl = add_user_row(u"Carl Cashier"_s);
+    const int64_t back = add_user_row(u"Back\\Office"_s);
+    const int64_t first = add_sale_row({u"INV\\001"_s, u"2026-03-01 09:00:00.000000"_s, carl});
+    const int64_t second =
+        add_sale_row({u"INV-002"_s, u"2026-03-02 09:00:00.000000"_s, {}, u"O'Neil \\ Sons"_s});
+    const int64_t third =
+        add_sale_row({u"INV-003"_s, u"2026-03-03 09:00:00.000000"_s, back, u"Dana"_s});
+    const struct {
+        QString text;
+        std::vector<int64_t> found; // newest first
+    } cases[] = {
+        {u"inv\\0"_s, {first}},
+        {u"\\"_s, {third, second, first}},
+        {u"o'neil \\ S"_s, {second}},
+        {u"BACK\\o"_s, {third}},
+        {u"\\%1"_s, {first}},
+        {u"\\_0"_s, {first}},
+        {u"\\\\"_s, {}},
+        {u"\\s"_s, {}},
+        {u"carl"_s, {first}},
+    };
+    for (const auto &c : cases) {
+        std::vector<int64_t> found;
+        for (const sales_returns::SaleMatch &m : sales_returns::search_sales(c.text))
+            found.push_back(m.id);
+        EXPECT_EQ(found, c.found) << c.text.toStdString();
+    }
+}
+
 TEST_F(SalesReturnsService, LoadSaleOfAMissingIdIsNothing)
 {
     EXPECT_FALSE(sales_returns::load_sale(42));

@@ -80,6 +80,7 @@ TEST_F(SaleLookup, GridRowsFilterAndOrderByName)
     add_product({.name = u"Apple Pie"_s});
     add_product({.name = u"Banana 50% off"_s});
     add_product({.name = u"Apple Cider"_s, .active = false, .category_id = drinks});
+    add_product({.name = u"Mix c:\\Temp"_s});
     const struct {
         std::optional<int64_t> category;
         QString search;
@@ -88,7 +89,8 @@ TEST_F(SaleLookup, GridRowsFilterAndOrderByName)
         // Byte order: capitals first; inactive products never appear.
         {std::nullopt,
          {},
-         {u"Apple Pie"_s, u"Banana 50% off"_s, u"Zebra Cola"_s, u"apple juice"_s}},
+         {u"Apple Pie"_s, u"Banana 50% off"_s, u"Mix c:\\Temp"_s, u"Zebra Cola"_s,
+          u"apple juice"_s}},
         {drinks, {}, {u"Zebra Cola"_s, u"apple juice"_s}},
         {drinks, u"%"_s, {u"Zebra Cola"_s, u"apple juice"_s}},
         {std::nullopt, u"APPLE"_s, {u"Apple Pie"_s, u"apple juice"_s}},
@@ -96,6 +98,13 @@ TEST_F(SaleLookup, GridRowsFilterAndOrderByName)
         {std::nullopt, u"50%"_s, {u"Banana 50% off"_s}},
         {std::nullopt, u"' OR 1=1 --"_s, {}},
         {drinks, u"pie"_s, {}},
+        // A backslash is a character like any other, in any letter case around it.
+        {std::nullopt, u"C:\\TEMP"_s, {u"Mix c:\\Temp"_s}},
+        {std::nullopt, u"\\"_s, {u"Mix c:\\Temp"_s}},
+        {std::nullopt, u"\\%T"_s, {u"Mix c:\\Temp"_s}},
+        {std::nullopt, u":\\_E"_s, {u"Mix c:\\Temp"_s}},
+        {std::nullopt, u"\\\\"_s, {}},
+        {std::nullopt, u"\\m"_s, {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(names_of(grid_rows(c.category, c.search)), c.names) << c.search.toStdString();
@@ -178,6 +187,7 @@ TEST_F(SaleLookup, InMemorySearchMatchesTheQuery)
         u"é"_s,     u"É"_s,     u"ç"_s,     u"ü"_s,     u"茶"_s,    u"本_"_s,   u"_茶"_s,
         u"🍵"_s,    u"a _ c"_s, u"tea _ cup"_s, u"<s>"_s, u"\\"_s,   u"\t"_s,    u"zz"_s,
         u"a"_s,     u"b"_s,     u"tea bags"_s, u"' OR 1=1 --"_s, u"50%"_s, u"5_%"_s,
+        u"K\\S"_s, u"\\%"_s, u"\\_"_s, u"\\\\"_s, u"%\\"_s, u"\\s"_s,
     };
     const std::optional<int64_t> categories[] = {std::nullopt, drinks, snacks};
     for (const auto category : categories) {
