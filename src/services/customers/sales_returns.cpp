@@ -126,7 +126,11 @@ const char *const REFUND_BASIS_COLUMNS =
     "(SELECT sum(p.amount) FROM payments p WHERE p.sale_id = sa.id), "
     "(SELECT sum(p.amount) FROM payments p WHERE p.sale_id = sa.id AND lower(p.method) = 'cash')";
 
-RefundBasis read_refund_basis(const Statement &st, int first)
+namespace
+{
+
+// The basis as REFUND_BASIS_COLUMNS give it from `first` on, for this returned quantity.
+RefundBasis read_basis_columns(const Statement &st, int first, double returned_qty)
 {
     const auto number = [&](int column) {
         std::optional<double> v;
@@ -134,14 +138,23 @@ RefundBasis read_refund_basis(const Statement &st, int first)
         return v.value_or(0.0);
     };
     RefundBasis b;
-    b.returned_qty = number(0);
-    b.sold_qty = number(1);
-    b.line_total = number(2);
-    b.sale_total = number(3);
-    b.lines_total = number(4);
-    b.paid = number(5);
-    b.cash_paid = number(6);
+    b.returned_qty = returned_qty;
+    b.sold_qty = number(0);
+    b.line_total = number(1);
+    b.sale_total = number(2);
+    b.lines_total = number(3);
+    b.paid = number(4);
+    b.cash_paid = number(5);
     return b;
+}
+
+} // namespace
+
+RefundBasis read_refund_basis(const Statement &st, int first)
+{
+    std::optional<double> returned_qty;
+    dbmap::read_value(st.getColumn(first), returned_qty);
+    return read_basis_columns(st, first + 1, returned_qty.value_or(0.0));
 }
 
 Refund refund_for(const RefundBasis &b)
@@ -172,13 +185,14 @@ QString refund_due_text(const sales_returns::Refund &refund)
 std::optional<Refund> refund_due(int64_t sale_item_id, double qty)
 {
     auto s = get_session();
-    auto st = s.prepare(std::string("SELECT ?, ") + REFUND_BASIS_COLUMNS +
+    auto st = s.prepare(std::string("SELECT ") + REFUND_BASIS_COLUMNS +
                         " FROM sale_items si LEFT JOIN sales sa ON sa.id = si.sale_id "
                         "WHERE si.id = ?");
-    dbmap::bind_all(st, qty, sale_item_id);
+    dbmap::bind_all(st, sale_item_id);
     if (!st.executeStep())
         return std::nullopt;
-    return refund_for(read_refund_basis(st, 0));
+    // A quantity that is not a number counts as nothing, as a missing one does.
+    return refund_for(read_basis_columns(st, 0, std::isnan(qty) ? 0.0 : qty));
 }
 
 std::optional<LineState> read_line(int64_t sale_item_id)
