@@ -18,8 +18,8 @@ void record_adjustment(int64_t product_id, double change_qty, const QString &not
     auto s = get_session();
     // The stored stock is rounded to 6 decimals, far finer than any quantity typed, so that
     // 0.1 + 0.2 - 0.3 is 0 and not 5.55e-17 above it; the ledger keeps the change as entered.
-    auto st = s.prepare(
-        "UPDATE products SET stock_qty = ROUND(COALESCE(stock_qty, 0) + ?, 6) WHERE id = ?");
+    auto st = s.prepare("UPDATE products SET stock_qty = "
+                        "round(CAST(coalesce(stock_qty, 0) + ? AS NUMERIC), 6) WHERE id = ?");
     dbmap::bind_all(st, change_qty, product_id);
     if (st.exec() != 1)
         throw std::runtime_error("no product with id " + std::to_string(product_id));

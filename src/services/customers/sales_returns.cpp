@@ -226,7 +226,8 @@ Outcome record_return(int64_t sale_item_id, double qty, const QString &reason, b
         if (!line->product_id)
             return Outcome::ProductMissing; // the session rolls the return row back
         auto st = s.prepare(
-            "UPDATE products SET stock_qty = ROUND(COALESCE(stock_qty, 0) + ?, 6) WHERE id = ?");
+            "UPDATE products SET stock_qty = round(CAST(coalesce(stock_qty, 0) + ? AS NUMERIC), 6) "
+            "WHERE id = ?");
         dbmap::bind_all(st, qty, *line->product_id);
         if (st.exec() != 1)
             return Outcome::ProductMissing;

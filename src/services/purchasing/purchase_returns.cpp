@@ -50,8 +50,8 @@ int64_t record_return(int64_t supplier_id, int64_t product_id, double qty, doubl
         throw std::invalid_argument("a returned quantity must be greater than zero");
     const QString trimmed = reason.trimmed();
     auto s = get_session();
-    auto st = s.prepare(
-        "UPDATE products SET stock_qty = ROUND(COALESCE(stock_qty, 0) - ?, 6) WHERE id = ?");
+    auto st = s.prepare("UPDATE products SET stock_qty = "
+                        "round(CAST(coalesce(stock_qty, 0) - ? AS NUMERIC), 6) WHERE id = ?");
     dbmap::bind_all(st, qty, product_id);
     if (st.exec() != 1)
         throw std::runtime_error("no product with id " + std::to_string(product_id));

@@ -279,15 +279,16 @@ QString receive(int64_t po_id, const std::vector<std::pair<int64_t, double>> &qu
         if (!item || item->po_id != po_id)
             throw std::runtime_error("line " + std::to_string(item_id) +
                                      " is not on purchase order " + po->po_number.toStdString());
-        auto line = s.prepare("UPDATE purchase_order_items "
-                              "SET qty_received = ROUND(COALESCE(qty_received, 0) + ?, 6) "
+        auto line = s.prepare("UPDATE purchase_order_items SET qty_received = "
+                              "round(CAST(coalesce(qty_received, 0) + ? AS NUMERIC), 6) "
                               "WHERE id = ?");
         dbmap::bind_all(line, qty, item_id);
         line.exec();
         {
-            auto product = s.prepare(
-                "UPDATE products SET stock_qty = ROUND(COALESCE(stock_qty, 0) + ?, 6), "
-                "cost_price = ? WHERE id = ?");
+            auto product =
+                s.prepare("UPDATE products SET "
+                          "stock_qty = round(CAST(coalesce(stock_qty, 0) + ? AS NUMERIC), 6), "
+                          "cost_price = ? WHERE id = ?");
             dbmap::bind_all(product, qty, item->unit_cost, item->product_id);
             product.exec();
         }

@@ -169,8 +169,9 @@ int64_t write_sale(const CheckoutInput &in)
     PreparedInsert<InventoryLedger> insert_move(s);
     PreparedInsert<Payment> insert_payment(s);
     // The stored stock, not the cart's snapshot, is lowered; it may go below zero.
-    auto lower_stock = s.prepare(
-        "UPDATE products SET stock_qty = round(coalesce(stock_qty, 0) - ?, 6) WHERE id = ?");
+    auto lower_stock =
+        s.prepare("UPDATE products SET stock_qty = "
+                  "round(CAST(coalesce(stock_qty, 0) - ? AS NUMERIC), 6) WHERE id = ?");
 
     for (const CartLine &line : in.lines) {
         SaleItem item;

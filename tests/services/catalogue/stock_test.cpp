@@ -46,6 +46,43 @@ TEST_F(StockTest, EveryAdjustmentMovesStockTogetherWithItsLedgerRow)
     EXPECT_EQ(ledger[2].notes, u"  "_s);
 }
 
+// The stored stock is the sum rounded to six decimals, always read back as a number with a
+// fraction part, whole or not.
+TEST_F(StockTest, StoredStockIsTheSumRoundedToSixDecimals)
+{
+    {
+        auto s = get_session();
+        s.exec("INSERT INTO products (sku, name, sale_price, stock_qty) VALUES ('a', 'A', 1, 5)");
+        s.commit();
+    }
+    const struct {
+        double change;
+        double stored;
+    } steps[] = {
+        {0.1, 5.1},
+        {0.9, 6.0},
+        {0.2, 6.2},
+        {-6.5, -0.3},
+        {0.3, 0.0},
+        {1e-7, 0.0},
+        {2.0000004, 2.0},
+        {0.0000006, 2.000001},
+        {-2.000001, 0.0},
+        {7.0, 7.0},
+        {123456789.25, 123456796.25},
+    };
+    for (const auto &step : steps) {
+        stock::record_adjustment(1, step.change, {});
+        auto s = get_session();
+        EXPECT_EQ(dbmap::scalar<double>(s, "SELECT stock_qty FROM products WHERE id = 1"),
+                  step.stored)
+            << step.change;
+        EXPECT_EQ(dbmap::scalar<QString>(s, "SELECT typeof(stock_qty) FROM products WHERE id = 1"),
+                  u"real"_s)
+            << step.change;
+    }
+}
+
 TEST_F(StockTest, AnAdjustmentThatCannotBeWrittenKeepsNothing)
 {
     EXPECT_THROW(stock::record_adjustment(42, 1.0, u"ghost"_s), std::runtime_error);
