@@ -27,9 +27,10 @@ void check_amount(double amount, const char *what)
 // id, cashier_id, opening_cash, closing_cash, opened_at, closed_at), in two statements: the
 // sales, read through their shift and their payments through the sale; then the returns, one
 // row each, read through the cashier and the shift's times and priced by refund_for, the one
-// function that also tells the cashier the refund due. CROSS JOIN keeps the shifts outside and
-// "+" keeps the cashier column from being indexed on the fly, so the returns are found through
-// their time index rather than read whole (plans checked with EXPLAIN QUERY PLAN). An open
+// function that also tells the cashier the refund due. "+" on both cashier columns keeps
+// either from being looked up by an index, so the shifts stay outside and the returns are
+// found through their time index rather than read whole (plans checked with EXPLAIN QUERY
+// PLAN; a plain JOIN without it reads every return and looks its shifts up by cashier). An open
 // shift ends at a far-future date text: the times are texts, and a bare number such as 9999
 // would compare below every one of them.
 const char *const FIGURES_SQL = R"(
@@ -72,10 +73,10 @@ std::string returns_sql(const std::string &picked)
     return "WITH picked AS (" + picked + ") SELECT sh.id, r.qty, " +
            sales_returns::REFUND_BASIS_COLUMNS +
            " FROM picked sh"
-           " CROSS JOIN returns r ON r.created_at >= sh.opened_at"
+           " JOIN returns r ON r.created_at >= sh.opened_at"
            " AND r.created_at <= coalesce(sh.closed_at, " +
            OPEN_END +
-           ") AND +r.created_by_id = sh.cashier_id"
+           ") AND +r.created_by_id = +sh.cashier_id"
            " LEFT JOIN sale_items si ON si.id = r.sale_item_id"
            " LEFT JOIN sales sa ON sa.id = r.sale_id";
 }
