@@ -267,7 +267,12 @@ std::optional<ProductWithTiers> find_product_with_tiers(int64_t id)
 std::optional<ProductWithTiers> find_product_by_code(const QString &code)
 {
     auto s = get_read_session();
-    auto rows = dbmap::select<Product>(s, "WHERE barcode = ?1 OR sku = ?1 LIMIT 1", code);
+    // A code that is one product's barcode and another's SKU finds the barcode's product.
+    auto rows = dbmap::select<Product>(
+        s,
+        "WHERE barcode = ?1 OR sku = ?1 ORDER BY CASE WHEN barcode = ?1 THEN 0 ELSE 1 END, id "
+        "LIMIT 1",
+        code);
     if (rows.empty())
         return std::nullopt;
     return with_tiers(s, std::move(rows.front()));

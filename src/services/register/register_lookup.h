@@ -97,7 +97,8 @@ std::vector<GridProduct> grid_product_details(const std::vector<int64_t> &ids);
 // The product with this id, active or not; nullopt when it does not exist.
 std::optional<ProductWithTiers> find_product_with_tiers(int64_t id);
 
-// The first product whose barcode or SKU equals the code exactly (case-sensitive), active or not.
+// The product whose barcode or SKU equals the code exactly (case-sensitive), active or not; a
+// barcode match comes before a SKU match.
 std::optional<ProductWithTiers> find_product_by_code(const QString &code);
 
 // The number of recorded sales plus one: the cashier's running count, not an invoice number.

@@ -104,7 +104,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
 void LoginDialog::load_users()
 {
     auto s = get_session();
-    for (const User &u : dbmap::select<User>(s, "WHERE is_active = 1 ORDER BY name"))
+    for (const User &u : dbmap::select<User>(s, "WHERE is_active = 1 ORDER BY name, id"))
         users_->addItem(u.name, QVariant::fromValue<qlonglong>(u.id));
     if (users_->count() > 0)
         users_->setCurrentIndex(0);

@@ -61,6 +61,28 @@ TEST_F(SaleLookup, CodeLookupIsExactAndCaseSensitiveOverBarcodeAndSku)
     }
 }
 
+// A code that is one product's barcode and another's SKU finds the product with that barcode,
+// whichever of the two was created first.
+TEST_F(SaleLookup, CodeLookupPrefersTheBarcodeOverAnotherProductsSku)
+{
+    add_product({.name = u"Older Sku"_s, .sku = u"7001"_s});
+    add_product({.name = u"Newer Barcode"_s, .barcode = u"7001"_s, .sku = u"NB"_s});
+    add_product({.name = u"Older Barcode"_s, .barcode = u"7002"_s, .sku = u"OB"_s});
+    add_product({.name = u"Newer Sku"_s, .sku = u"7002"_s});
+    const struct {
+        QString code;
+        QString found;
+    } cases[] = {
+        {u"7001"_s, u"Newer Barcode"_s},
+        {u"7002"_s, u"Older Barcode"_s},
+        {u"NB"_s, u"Newer Barcode"_s},
+    };
+    for (const auto &c : cases) {
+        const auto p = find_product_by_code(c.code);
+        EXPECT_EQ(p ? p->product.name : QString(), c.found) << c.code.toStdString();
+    }
+}
+
 TEST_F(SaleLookup, ProductReadsCarryTiersInCreationOrder)
 {
     const int64_t id = add_product({.name = u"Rice"_s, .tiers = {{10, 9}, {5, 9.5}, {10, 8.5}}});

@@ -52,6 +52,20 @@ TEST_F(LoginDialogTest, LayoutAndActiveUsersInByteOrder)
     EXPECT_EQ(dialog.findChildren<QPushButton *>().size(), 12);
 }
 
+// Users of the same name are listed in the order they were created.
+TEST_F(LoginDialogTest, SameNamedUsersAreListedInCreationOrder)
+{
+    const User first = make_user(u"Sam"_s, u"cashier"_s, {});
+    const User other = make_user(u"Amy"_s, u"admin"_s, {});
+    const User second = make_user(u"Sam"_s, u"manager"_s, {});
+    const User third = make_user(u"Sam"_s, u"cashier"_s, {});
+    LoginDialog dialog;
+    std::vector<qlonglong> ids;
+    for (int i = 0; i < dialog.user_list()->count(); ++i)
+        ids.push_back(dialog.user_list()->itemData(i).toLongLong());
+    EXPECT_EQ(ids, (std::vector<qlonglong>{other.id, first.id, second.id, third.id}));
+}
+
 TEST_F(LoginDialogTest, PadEditsThePinOnly)
 {
     make_user(u"Amy"_s, u"admin"_s, {});
