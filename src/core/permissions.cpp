@@ -78,21 +78,14 @@ QStringList role_template_codes(const QString &role)
 void seed_permissions(Session *session)
 {
     with_session(session, [](Session &s) {
-        QSet<QString> existing;
-        auto st = s.prepare("SELECT code FROM permissions");
-        while (st.executeStep()) {
-            QString code;
-            dbmap::read_value(st.getColumn(0), code);
-            existing.insert(code);
-        }
+        // One statement per code: a code that is already there, or that another program adds at
+        // the same moment, is left as it is.
+        auto st = s.prepare("INSERT INTO permissions (code, name, description) VALUES (?, ?, ?) "
+                            "ON CONFLICT (code) DO NOTHING");
         for (const PermissionDef &def : PERMISSIONS()) {
-            if (existing.contains(def.code))
-                continue;
-            Permission row;
-            row.code = def.code;
-            row.name = def.name;
-            row.description = def.description;
-            dbmap::insert(s, row);
+            st.reset();
+            dbmap::bind_all(st, def.code, def.name, def.description);
+            st.exec();
         }
         s.commit();
     });

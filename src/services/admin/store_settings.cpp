@@ -2,6 +2,7 @@
 
 #include "core/currency.h"
 #include "core/database/mapper.h"
+#include "core/theme_prefs.h"
 
 #include <QStringList>
 
@@ -65,12 +66,8 @@ void save_store_settings(const StoreSettings &values,
         check_scale_prefixes(*scale_prefixes);
     {
         auto s = get_session();
+        ensure_store_settings_row(s); // theme_mode takes its default when the row is created
         auto row = dbmap::find<StoreSettings>(s, 1);
-        const bool exists = row.has_value();
-        if (!exists) {
-            row = StoreSettings{};
-            row->id = 1; // theme_mode takes its default when the row is created
-        }
         row->address = trimmed_or_null(values.address);
         row->city = trimmed_or_null(values.city);
         row->country = trimmed_or_null(values.country);
@@ -87,10 +84,7 @@ void save_store_settings(const StoreSettings &values,
         row->currency_symbol = values.currency_symbol;
         row->blind_count = values.blind_count.value_or(false);
         row->drawer_through_printer = values.drawer_through_printer.value_or(false);
-        if (exists)
-            dbmap::update(s, *row);
-        else
-            dbmap::insert(s, *row);
+        dbmap::update(s, *row);
         if (scale_prefixes) {
             s.exec("DELETE FROM scale_label_prefixes");
             for (ScaleLabelPrefix p : *scale_prefixes) {
