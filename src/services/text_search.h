@@ -8,9 +8,8 @@
 
 #include <string>
 
-// The condition that `column` contains the pattern bound to `parameter` ("?1"): the case is
-// folded on both sides and backslash is the escape character, written so that any SQL engine
-// reads it the same way.
+// The condition that `column` contains the pattern bound to `parameter` ("?1"): A-Z match a-z
+// and backslash is the escape character, on whichever engine keeps the shop's data.
 std::string contains_condition(const std::string &column, const std::string &parameter);
 
 // The value to bind for contains_condition: the typed text between two "%", its backslashes

@@ -1,5 +1,6 @@
 #include "core/database/change_notes.h"
 
+#include "core/database/engine.h"
 #include "core/database/sqlite_connection.h"
 
 #include "core/database/statement.h"
@@ -25,6 +26,11 @@ ChangeNotes::ChangeNotes(std::string name, std::string table, std::string column
 
 void ChangeNotes::restart()
 {
+    // A shared server has other tills writing too: the copy is read whole each time.
+    if (db_engine().kind() != EngineKind::Sqlite) {
+        connection_serial_ = 0;
+        return;
+    }
     sqlite3 *db = db_connection().getHandle();
     // A trigger's statements name their table unqualified; a temporary trigger finds the
     // temporary table first.

@@ -3,7 +3,11 @@
 #include "core/app_paths.h"
 #include "core/currency.h"
 
+#include "core/database/postgres_engine.h"
+#include "core/database/sqlite_engine.h"
 #include "core/database/statement.h"
+
+#include <QFile>
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -16,10 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// The connection and its cached statements live together, so that the statements are always
+// The engine and its cached statements live together, so that the statements are always
 // finalised before the connection closes, also at program exit.
 struct Connection {
-    std::unique_ptr<SQLite::Database> db;
+    std::unique_ptr<Engine> engine;
     uint64_t serial = 0; // raised at every opening
     std::map<std::string, std::unique_ptr<Statement>> statements;
 
@@ -27,7 +31,7 @@ struct Connection {
     void close()
     {
         statements.clear();
-        db.reset();
+        engine.reset();
     }
 };
 
@@ -37,14 +41,12 @@ Connection &connection()
     return c;
 }
 
-std::unique_ptr<SQLite::Database> &connection_slot()
+std::unique_ptr<Engine> open_engine()
 {
-    return connection().db;
-}
-
-std::map<std::string, std::unique_ptr<Statement>> &statement_cache()
-{
-    return connection().statements;
+    const QString server = database_server_setting();
+    if (server.isEmpty())
+        return std::make_unique<SqliteEngine>(DB_PATH());
+    return std::make_unique<PostgresEngine>(postgres_conninfo(server));
 }
 } // namespace
 
@@ -53,41 +55,55 @@ QString DB_PATH()
     return app_path(u"pos.db"_s);
 }
 
+QString database_server_setting()
+{
+    if (const QString value = qEnvironmentVariable(DATABASE_ENV).trimmed(); !value.isEmpty())
+        return value;
+    QFile file(app_path(QString::fromLatin1(DATABASE_CONF)));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            return line;
+    }
+    return {};
+}
+
+bool database_is_shared()
+{
+    return db_engine().kind() == EngineKind::Postgres;
+}
+
+Engine &db_engine()
+{
+    Connection &c = connection();
+    if (!c.engine) {
+        c.engine = open_engine();
+        ++c.serial;
+    }
+    return *c.engine;
+}
+
 SQLite::Database &db_connection()
 {
-    auto &slot = connection_slot();
-    if (!slot) {
-        // Only the UI thread uses this connection (a backup's worker opens its own), so it
-        // needs none of SQLite's per-call locking: reading 100,000 rows of ten columns would
-        // otherwise take and release a lock a million times.
-        try {
-            slot = std::make_unique<SQLite::Database>(DB_PATH().toStdString(),
-                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                          SQLite::OPEN_NOMUTEX,
-                                                      DB_BUSY_TIMEOUT_MS);
-        } catch (const SQLite::Exception &e) {
-            throw DbError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
-        }
-        // Pages read stay in the connection's memory up to this size (in KiB), instead of
-        // SQLite's 2 MB: a report over a year of sales reads the same index and catalogue pages
-        // many times. Memory only; nothing about how the file is written changes.
-        exec_sql(slot->getHandle(), "PRAGMA cache_size = -" + std::to_string(DB_PAGE_CACHE_KIB));
-        ++connection().serial;
-    }
-    return *slot;
+    auto *sqlite = dynamic_cast<SqliteEngine *>(&db_engine());
+    if (!sqlite)
+        throw DbError("the shop's data is on a database server, not in pos.db", 1, 1);
+    return sqlite->database();
 }
 
 uint64_t db_connection_serial()
 {
-    db_connection();
+    db_engine();
     return connection().serial;
 }
 
 Statement &cached_statement(const char *sql)
 {
-    auto &slot = statement_cache()[sql];
+    auto &slot = connection().statements[sql];
     if (!slot)
-        slot = std::make_unique<Statement>(prepare_statement(db_connection().getHandle(), sql));
+        slot = std::make_unique<Statement>(db_engine().prepare(sql));
     slot->reset();
     slot->clearBindings();
     return *slot;

@@ -13,6 +13,23 @@ class Statement;
 // The full path of pos.db in the application folder.
 QString DB_PATH();
 
+// The engine that keeps the shop's data.
+enum class EngineKind { Sqlite, Postgres };
+
+// The environment variable, and the file in the application folder, that point a till at a
+// PostgreSQL server shared with other tills: a libpq connection string or a service name.
+inline constexpr const char *DATABASE_ENV = "LARKSPAN_POS_DATABASE";
+inline constexpr const char *DATABASE_CONF = "database.conf";
+
+// Where this till keeps the shop's data: the value of LARKSPAN_POS_DATABASE when it is set and
+// not blank, otherwise the first line of database.conf in the application folder that is
+// neither blank nor a comment (#), trimmed. Empty: pos.db beside the program.
+QString database_server_setting();
+
+// Whether the shop's data is on a shared server rather than in pos.db (read once per opening
+// of the connection, so a test may change it between connections).
+bool database_is_shared();
+
 // How long a statement waits for another connection's lock (a backup, a tool reading the
 // file) before it fails with "database is locked".
 inline constexpr int DB_BUSY_TIMEOUT_MS = 5000;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-class RawQueryImpl;
+class StatementImpl;
 
 class RawQuery final
 {
@@ -47,5 +47,5 @@ public:
     }
 
 private:
-    std::unique_ptr<RawQueryImpl> impl_;
+    std::unique_ptr<StatementImpl> impl_;
 };

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/database/connection.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
-// Every table and index that a fresh pos.db receives, in creation order.
+// Every table and index that a fresh database receives, in creation order, as the engine
+// declares them (pos.db by default).
 struct TableDdl {
     struct Column {
         std::string name;
@@ -17,7 +20,7 @@ struct TableDdl {
     std::vector<std::string> create_indexes;
     std::vector<Column> columns;
 };
-std::vector<TableDdl> schema_ddl();
+std::vector<TableDdl> schema_ddl(EngineKind engine = EngineKind::Sqlite);
 
 // A non-unique index that look-ups and reports rely on, beyond the tables' own constraints:
 // named ix_{table}_{column}.

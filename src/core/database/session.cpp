@@ -1,30 +1,26 @@
 #include "core/database/session.h"
 
-#include "core/database/sqlite_connection.h"
-
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include "core/database/engine.h"
 
 #include <cassert>
 #include <cstdio>
 #include <exception>
 
-namespace {
+namespace
+{
 int &open_sessions()
 {
     static int count = 0;
     return count;
 }
-
-sqlite3 *handle()
-{
-    return db_connection().getHandle();
-}
 } // namespace
 
-int open_session_count() { return open_sessions(); }
+int open_session_count()
+{
+    return open_sessions();
+}
 
-Session::Session(SessionKind kind) : depth_(open_sessions())
+Session::Session(SessionKind kind) : depth_(open_sessions()), kind_(kind)
 {
     if (depth_ > 0)
         savepoint_ = "session_" + std::to_string(depth_);
@@ -44,33 +40,25 @@ Session::~Session()
     }
 }
 
-void Session::begin(bool immediate)
+void Session::begin(bool write_lock)
 {
+    Engine &engine = db_engine();
     // A savepoint joins the outer session's transaction and its lock.
-    if (!savepoint_.empty()) {
-        exec("SAVEPOINT " + savepoint_);
-        return;
-    }
-    if (immediate) {
-        try {
-            exec("BEGIN IMMEDIATE");
-            return;
-        } catch (const DbError &e) {
-            // A file that cannot be written at all (read-only media or mode) can still be
-            // read; its writes then fail one by one with the same reason.
-            if (!e.is_read_only())
-                throw;
-        }
-    }
-    exec("BEGIN");
+    if (!savepoint_.empty())
+        engine.exec("SAVEPOINT " + savepoint_);
+    else if (kind_ == SessionKind::ReadOnly)
+        engine.begin_read();
+    else
+        engine.begin(write_lock);
 }
 
 void Session::commit()
 {
+    Engine &engine = db_engine();
     if (savepoint_.empty())
-        exec("COMMIT");
+        engine.commit();
     else
-        exec("RELEASE " + savepoint_);
+        engine.exec("RELEASE " + savepoint_);
     begin(false);
 }
 
@@ -78,11 +66,12 @@ void Session::undo()
 {
     if (!in_transaction())
         return;
+    Engine &engine = db_engine();
     if (savepoint_.empty()) {
-        exec("ROLLBACK");
+        engine.rollback();
     } else {
-        exec("ROLLBACK TO " + savepoint_);
-        exec("RELEASE " + savepoint_);
+        engine.exec("ROLLBACK TO " + savepoint_);
+        engine.exec("RELEASE " + savepoint_);
     }
 }
 
@@ -92,12 +81,33 @@ void Session::rollback()
     begin(false);
 }
 
-Statement Session::prepare(const std::string &sql) { return prepare_statement(handle(), sql); }
+Statement Session::prepare(const std::string &sql)
+{
+    Engine &engine = db_engine();
+    if (kind_ == SessionKind::MayWrite)
+        engine.lock_writes();
+    return Statement(engine.prepare(sql));
+}
 
-int Session::exec(const std::string &sql) { return exec_sql(handle(), sql); }
+int Session::exec(const std::string &sql)
+{
+    Engine &engine = db_engine();
+    if (kind_ == SessionKind::MayWrite)
+        engine.lock_writes();
+    return engine.exec(sql);
+}
 
-bool Session::in_transaction() { return sqlite3_get_autocommit(handle()) == 0; }
+bool Session::in_transaction()
+{
+    return db_engine().in_transaction();
+}
 
-Session get_session() { return Session(SessionKind::MayWrite); }
+Session get_session()
+{
+    return Session(SessionKind::MayWrite);
+}
 
-Session get_read_session() { return Session(SessionKind::ReadOnly); }
+Session get_read_session()
+{
+    return Session(SessionKind::ReadOnly);
+}

@@ -39,9 +39,10 @@ public:
     bool in_transaction();
 
 private:
-    void begin(bool immediate);
+    void begin(bool write_lock);
     void undo();
     int depth_;
+    SessionKind kind_;
     std::string savepoint_;
 };
 

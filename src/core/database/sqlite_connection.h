@@ -28,14 +28,10 @@ OwnConnection open_own_connection(const QString &path, int flags);
 // The most memory (KiB) the connection keeps read pages in; SQLite's own default is 2 MB.
 inline constexpr int DB_PAGE_CACHE_KIB = 64 * 1024;
 
-// The one process-wide connection, opened on first use with SQLite's defaults (rollback
-// journal, foreign keys not enforced) and a busy timeout of DB_BUSY_TIMEOUT_MS; the only
-// setting changed is the page cache, to DB_PAGE_CACHE_KIB. It belongs to the UI thread and
-// takes no locks of its own: another thread opens a connection of its own.
+// The one process-wide connection when the shop's data is in pos.db (sqlite_engine.h), opened
+// on first use; it belongs to the UI thread and takes no locks of its own: another thread opens
+// a connection of its own. Throws DbError when the shop's data is on a server.
 SQLite::Database &db_connection();
-
-// A statement prepared on this connection. Throws DbError.
-Statement prepare_statement(sqlite3 *db, const std::string &sql);
 
 // Runs one or more statements that return no rows on this connection; the rows the last one
 // changed. Throws DbError.

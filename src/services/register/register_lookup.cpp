@@ -42,7 +42,7 @@ std::vector<GridRow> grid_rows(std::optional<int64_t> category_id, const QString
     // can never change the statement.
     auto st = s.prepare(
         "SELECT id, CASE WHEN coalesce(image_path, '') = '' THEN 0 ELSE 1 END FROM products "
-        "WHERE is_active = 1 AND (?1 IS NULL OR category_id = ?1) "
+        "WHERE is_active = 1 AND (CAST(?1 AS BIGINT) IS NULL OR category_id = ?1) "
         "AND (?2 = '' OR " +
         contains_condition("name", "?3") + ") ORDER BY name, id");
     dbmap::bind_all(st, category_id, search_text, contains_pattern(search_text));

@@ -1,0 +1,509 @@
+#include "core/database/postgres_engine.h"
+
+#include "core/database/connection.h"
+#include "core/database/libpq_library.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace
+{
+
+// SQLite's primary codes, which DbError's questions are asked of (statement.cpp).
+constexpr int SQLITE_ERROR_CODE = 1;
+constexpr int SQLITE_BUSY_CODE = 5;
+constexpr int SQLITE_READONLY_CODE = 8;
+constexpr int SQLITE_IOERR_CODE = 10;
+constexpr int SQLITE_FULL_CODE = 13;
+constexpr int SQLITE_CANTOPEN_CODE = 14;
+constexpr int SQLITE_CONSTRAINT_CODE = 19;
+
+// Type numbers of the values sent; 0 lets the server infer a text's type from its place.
+constexpr Oid INT8_OID = 20;
+constexpr Oid FLOAT8_OID = 701;
+
+// Statements prepared on the server by name, beyond which a statement is sent whole each time
+// (texts that hold a list of ids are each new).
+constexpr std::size_t MOST_PREPARED = 512;
+
+int sqlite_code_of(const char *sqlstate)
+{
+    if (!sqlstate)
+        return SQLITE_IOERR_CODE; // no answer from the server at all
+    const std::string_view state(sqlstate);
+    if (state.starts_with("23"))
+        return SQLITE_CONSTRAINT_CODE;
+    if (state == "25006" || state == "42501")
+        return SQLITE_READONLY_CODE;
+    if (state == "55P03" || state == "40P01" || state == "40001")
+        return SQLITE_BUSY_CODE;
+    if (state.starts_with("08"))
+        return SQLITE_IOERR_CODE;
+    if (state.starts_with("53"))
+        return SQLITE_FULL_CODE;
+    return SQLITE_ERROR_CODE;
+}
+
+std::string trimmed(const char *text)
+{
+    std::string out = text ? text : "";
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// A refused write in SQLite's words ("UNIQUE constraint failed: products.sku"), so that the
+// messages that show it read the same on every engine; empty for other failures.
+std::string constraint_text(PGresult *result, std::string_view state)
+{
+    const LibpqLibrary &pq = libpq();
+    const char *table = pq.resultErrorField(result, PG_DIAG_TABLE_NAME);
+    if (!table)
+        return {};
+    if (state == "23502") {
+        const char *column = pq.resultErrorField(result, PG_DIAG_COLUMN_NAME);
+        return column ? std::string("NOT NULL constraint failed: ") + table + "." + column
+                      : std::string();
+    }
+    if (state != "23505")
+        return {};
+    // The detail names the key's columns: "Key (a, b)=(1, 2) already exists."
+    const char *detail = pq.resultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+    const std::string_view text = detail ? detail : "";
+    const std::size_t open = text.find("Key (");
+    const std::size_t close = text.find(")=(");
+    if (open != 0 || close == std::string_view::npos)
+        return {};
+    std::string out = "UNIQUE constraint failed: ";
+    std::string_view columns = text.substr(5, close - 5);
+    for (bool first = true; !columns.empty(); first = false) {
+        const std::size_t comma = columns.find(", ");
+        out +=
+            (first ? "" : ", ") + std::string(table) + "." + std::string(columns.substr(0, comma));
+        columns = comma == std::string_view::npos ? std::string_view() : columns.substr(comma + 2);
+    }
+    return out;
+}
+
+// The failure of a result (freed here), or of the connection when there is no result.
+[[noreturn]] void throw_result_error(PGconn *conn, PGresult *result)
+{
+    const LibpqLibrary &pq = libpq();
+    if (!result)
+        throw DbError(trimmed(pq.errorMessage(conn)), SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
+    const char *state = pq.resultErrorField(result, PG_DIAG_SQLSTATE);
+    const char *primary = pq.resultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    std::string message = constraint_text(result, state ? state : "");
+    if (message.empty())
+        message = primary ? primary : trimmed(pq.resultErrorMessage(result));
+    if (message.empty())
+        message = trimmed(pq.errorMessage(conn));
+    const int code = sqlite_code_of(state);
+    pq.clear(result);
+    throw DbError(message, code, code);
+}
+
+// A result that succeeded, or the failure it reports.
+PGresult *checked(PGconn *conn, PGresult *result)
+{
+    const ExecStatusType status = result ? libpq().resultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw_result_error(conn, result);
+    return result;
+}
+
+struct Result {
+    PGresult *r = nullptr;
+    ~Result()
+    {
+        if (r)
+            libpq().clear(r);
+    }
+};
+
+int changes_of(PGresult *result)
+{
+    const char *count = libpq().cmdTuples(result);
+    return count && *count ? std::atoi(count) : 0;
+}
+
+// A value as SQLite reads a text or a real where a number is asked for: its leading number, a
+// real truncated, 0 when there is none. PostgreSQL writes a boolean as t or f.
+double parse_real(const char *text, std::size_t size)
+{
+    if (size == 1 && (*text == 't' || *text == 'f'))
+        return *text == 't' ? 1.0 : 0.0;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text, text + size, value);
+    return error == std::errc() ? value : 0.0;
+}
+
+int64_t parse_int(const char *text, std::size_t size)
+{
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text, text + size, value);
+    if (error == std::errc() && end == text + size)
+        return value;
+    const double real = parse_real(text, size);
+    if (std::isnan(real))
+        return 0;
+    if (real >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (real <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(real);
+}
+
+void ignore_notice(void *, const char *) {}
+
+class PostgresStatement final : public StatementImpl
+{
+public:
+    PostgresStatement(PostgresEngine &engine, const std::string &sql) : engine_(engine)
+    {
+        int count = 0;
+        text_ = postgres_parameters(sql, &count);
+        values_.resize(std::size_t(count));
+        types_.assign(std::size_t(count), 0);
+    }
+    ~PostgresStatement() override { clear(); }
+
+    void bind_int64(int i, int64_t value) override { set(i, std::to_string(value), INT8_OID); }
+    void bind_double(int i, double value) override
+    {
+        // SQLite keeps a NaN as null.
+        if (std::isnan(value))
+            return bind_null(i);
+        if (std::isinf(value))
+            return set(i, value > 0 ? "Infinity" : "-Infinity", FLOAT8_OID);
+        char buffer[32];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        set(i, std::string(buffer, end), FLOAT8_OID);
+    }
+    void bind_text(int i, std::string_view text) override { set(i, std::string(text), 0); }
+    void bind_null(int i) override
+    {
+        slot(i).reset();
+        types_[std::size_t(i - 1)] = 0;
+    }
+
+    bool step() override
+    {
+        if (!result_)
+            run();
+        has_row = ++row_ < rows_;
+        return has_row;
+    }
+    int changes() const override { return changes_; }
+    void reset() override
+    {
+        clear();
+        has_row = false;
+    }
+    void clear_bindings() override
+    {
+        for (auto &v : values_)
+            v.reset();
+        types_.assign(types_.size(), 0);
+    }
+
+    int column_count() const override { return result_ ? libpq().nfields(result_) : 0; }
+    bool is_null(int column) const override
+    {
+        return libpq().getisnull(result_, row_, column) != 0;
+    }
+    int64_t int64(int column) const override
+    {
+        const auto b = bytes(column);
+        return b ? parse_int(b->data(), b->size()) : 0;
+    }
+    double real(int column) const override
+    {
+        const auto b = bytes(column);
+        return b ? parse_real(b->data(), b->size()) : 0.0;
+    }
+    std::optional<std::string_view> bytes(int column) const override
+    {
+        const LibpqLibrary &pq = libpq();
+        if (pq.getisnull(result_, row_, column))
+            return std::nullopt;
+        return std::string_view(pq.getvalue(result_, row_, column),
+                                std::size_t(pq.getlength(result_, row_, column)));
+    }
+
+private:
+    std::optional<std::string> &slot(int i)
+    {
+        if (i < 1 || i > int(values_.size()))
+            throw DbError("column index out of range", 25, 25); // SQLITE_RANGE
+        return values_[std::size_t(i - 1)];
+    }
+    void set(int i, std::string value, Oid type)
+    {
+        slot(i) = std::move(value);
+        types_[std::size_t(i - 1)] = type;
+    }
+
+    void run()
+    {
+        const LibpqLibrary &pq = libpq();
+        std::vector<const char *> values(values_.size());
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            values[i] = values_[i] ? values_[i]->c_str() : nullptr;
+        const int count = int(values.size());
+        std::string name = engine_.prepared_name(text_);
+        // A statement run again is worth preparing on the server once for all.
+        if (name.empty() && runs_ > 0)
+            name = engine_.remember_prepared(text_, count, types_.data());
+        PGconn *conn = engine_.connection();
+        PGresult *result = name.empty() ? pq.execParams(conn, text_.c_str(), count, types_.data(),
+                                                        values.data(), nullptr, nullptr, 0)
+                                        : pq.execPrepared(conn, name.c_str(), count, values.data(),
+                                                          nullptr, nullptr, 0);
+        result_ = checked(conn, result);
+        ++runs_;
+        row_ = -1;
+        rows_ = pq.ntuples(result_);
+        changes_ = changes_of(result_);
+    }
+
+    void clear()
+    {
+        if (result_)
+            libpq().clear(result_);
+        result_ = nullptr;
+        row_ = -1;
+        rows_ = 0;
+    }
+
+    PostgresEngine &engine_;
+    std::string text_;
+    std::vector<std::optional<std::string>> values_;
+    std::vector<Oid> types_;
+    PGresult *result_ = nullptr;
+    int row_ = -1;
+    int rows_ = 0;
+    int changes_ = 0;
+    int runs_ = 0;
+};
+
+} // namespace
+
+std::string postgres_parameters(const std::string &sql, int *count)
+{
+    std::string out;
+    out.reserve(sql.size() + 8);
+    int next = 0;
+    int highest = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            // A quoted text or name, its doubled quotes included.
+            const std::size_t end = sql.find(c, i + 1);
+            const std::size_t stop = end == std::string::npos ? sql.size() : end + 1;
+            out.append(sql, i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const std::size_t end = sql.find('\n', i);
+            const std::size_t stop = end == std::string::npos ? sql.size() : end;
+            out.append(sql, i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c != '?') {
+            out += c;
+            continue;
+        }
+        std::size_t digits = i + 1;
+        while (digits < sql.size() && sql[digits] >= '0' && sql[digits] <= '9')
+            ++digits;
+        const int number =
+            digits > i + 1 ? std::atoi(sql.substr(i + 1, digits - i - 1).c_str()) : highest + 1;
+        next = number;
+        highest = std::max(highest, next);
+        out += '$';
+        out += std::to_string(number);
+        i = digits - 1;
+    }
+    *count = highest;
+    return out;
+}
+
+std::string postgres_conninfo(const QString &value)
+{
+    const std::string text = value.trimmed().toStdString();
+    const bool whole = text.find('=') != std::string::npos || text.starts_with("postgres://") ||
+                       text.starts_with("postgresql://");
+    const std::string conninfo = whole ? text : "service=" + text;
+    const LibpqLibrary &pq = libpq();
+    char *error = nullptr;
+    PQconninfoOption *options = pq.conninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        const std::string reason = trimmed(error);
+        pq.freemem(error);
+        throw DbError("The shop's database setting cannot be read: " + reason, SQLITE_CANTOPEN_CODE,
+                      SQLITE_CANTOPEN_CODE);
+    }
+    bool has_password = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        has_password |= std::string_view(o->keyword) == "password" && o->val && *o->val;
+    pq.conninfoFree(options);
+    if (has_password)
+        throw DbError("The shop's database setting holds a password. Keep it in PostgreSQL's "
+                      "password file (~/.pgpass) or service file instead.",
+                      SQLITE_CANTOPEN_CODE, SQLITE_CANTOPEN_CODE);
+    return conninfo;
+}
+
+PostgresEngine::PostgresEngine(const std::string &conninfo)
+{
+    const LibpqLibrary &pq = libpq();
+    conn_ = pq.connectdb(conninfo.c_str());
+    if (!conn_ || pq.status(conn_) != CONNECTION_OK) {
+        const std::string reason = conn_ ? trimmed(pq.errorMessage(conn_)) : "out of memory";
+        if (conn_)
+            pq.finish(conn_);
+        conn_ = nullptr;
+        throw DbError("Could not connect to the shop's database server: " + reason,
+                      SQLITE_CANTOPEN_CODE, SQLITE_CANTOPEN_CODE);
+    }
+    pq.setNoticeProcessor(conn_, ignore_notice, nullptr);
+    Result check{checked(conn_, pq.exec(conn_, "SELECT current_setting('server_encoding'), "
+                                               "datcollate, datctype, current_database() "
+                                               "FROM pg_database "
+                                               "WHERE datname = current_database()"))};
+    const auto is_c = [&](int column) {
+        const std::string_view v = pq.getvalue(check.r, 0, column);
+        return v == "C" || v == "POSIX";
+    };
+    if (pq.ntuples(check.r) != 1 || std::string_view(pq.getvalue(check.r, 0, 0)) != "UTF8" ||
+        !is_c(1) || !is_c(2)) {
+        const std::string name = pq.ntuples(check.r) ? pq.getvalue(check.r, 0, 3) : "";
+        pq.finish(conn_);
+        conn_ = nullptr;
+        throw DbError("The database \"" + name +
+                          "\" must sort texts bytewise: create it with ENCODING 'UTF8' "
+                          "LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0.",
+                      SQLITE_CANTOPEN_CODE, SQLITE_CANTOPEN_CODE);
+    }
+    exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
+         "SET extra_float_digits = 1; SET lock_timeout = " +
+         std::to_string(DB_BUSY_TIMEOUT_MS));
+}
+
+PostgresEngine::~PostgresEngine()
+{
+    if (conn_)
+        libpq().finish(conn_);
+}
+
+void PostgresEngine::ensure_connected()
+{
+    const LibpqLibrary &pq = libpq();
+    if (pq.status(conn_) == CONNECTION_OK)
+        return;
+    // The server went away (restarted, the network dropped): a transaction in flight is lost
+    // with it and was reported as failed; the next unit of work tries the server again.
+    pq.reset(conn_);
+    prepared_.clear();
+    write_locked_ = false;
+    if (pq.status(conn_) != CONNECTION_OK)
+        throw DbError("Could not connect to the shop's database server: " +
+                          trimmed(pq.errorMessage(conn_)),
+                      SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
+    pq.setNoticeProcessor(conn_, ignore_notice, nullptr);
+    exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
+         "SET extra_float_digits = 1; SET lock_timeout = " +
+         std::to_string(DB_BUSY_TIMEOUT_MS));
+}
+
+std::unique_ptr<StatementImpl> PostgresEngine::prepare(const std::string &sql)
+{
+    return std::make_unique<PostgresStatement>(*this, sql);
+}
+
+int PostgresEngine::exec(const std::string &sql)
+{
+    Result result{checked(conn_, libpq().exec(conn_, sql.c_str()))};
+    return changes_of(result.r);
+}
+
+void PostgresEngine::begin(bool write_lock)
+{
+    ensure_connected();
+    write_locked_ = false;
+    exec("BEGIN");
+    if (!write_lock)
+        return;
+    try {
+        lock_writes();
+    } catch (const DbError &) {
+        // No session owns the transaction yet: it ends here, and the wait's failure is
+        // reported.
+        libpq().clear(libpq().exec(conn_, "ROLLBACK"));
+        throw;
+    }
+}
+
+void PostgresEngine::lock_writes()
+{
+    if (write_locked_ || !in_transaction())
+        return;
+    // One lock per shop: a server may hold several, each in a schema of its own.
+    exec("SELECT pg_advisory_xact_lock(" + std::to_string(WRITE_LOCK_KEY) +
+         ", hashtext(current_schema()))");
+    write_locked_ = true;
+}
+
+void PostgresEngine::begin_read()
+{
+    ensure_connected();
+    write_locked_ = false;
+    exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+}
+
+void PostgresEngine::commit()
+{
+    write_locked_ = false;
+    Result result{checked(conn_, libpq().exec(conn_, "COMMIT"))};
+    // A transaction that a failed statement aborted answers COMMIT with ROLLBACK.
+    if (std::string_view(libpq().cmdStatus(result.r)) != "COMMIT")
+        throw DbError("The transaction was rolled back: a statement in it had failed.",
+                      SQLITE_ERROR_CODE, SQLITE_ERROR_CODE);
+}
+
+void PostgresEngine::rollback()
+{
+    write_locked_ = false;
+    exec("ROLLBACK");
+}
+
+bool PostgresEngine::in_transaction()
+{
+    const PGTransactionStatusType status = libpq().transactionStatus(conn_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+const std::string &PostgresEngine::prepared_name(const std::string &text) const
+{
+    static const std::string none;
+    const auto it = prepared_.find(text);
+    return it == prepared_.end() ? none : it->second;
+}
+
+std::string PostgresEngine::remember_prepared(const std::string &text, int count,
+                                              const unsigned *types)
+{
+    if (prepared_.size() >= MOST_PREPARED)
+        return {};
+    const std::string name = "s" + std::to_string(prepared_.size() + 1);
+    Result result{checked(conn_, libpq().prepare(conn_, name.c_str(), text.c_str(), count, types))};
+    prepared_.emplace(text, name);
+    return name;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// PostgreSQL as the engine of the process connection: one database server that several tills
+// share. The statements the program writes for SQLite run unchanged: ?N parameters become $N,
+// values are sent and read as text and read back the way SQLite reads them, and failures carry
+// SQLite's code of the same kind. Writes are serialised across tills as SQLite serialises
+// writers to one file: a transaction that may write holds one advisory lock, waiting up to the
+// busy timeout for another till to finish.
+
+#include "core/database/engine.h"
+
+#include <QString>
+
+#include <string>
+#include <unordered_map>
+
+struct pg_conn;
+
+class PostgresEngine final : public Engine
+{
+public:
+    // Connects with a libpq connection string. The database must be UTF-8 with collation and
+    // character type "C", so that texts compare and sort bytewise, as on SQLite. Throws DbError.
+    explicit PostgresEngine(const std::string &conninfo);
+    ~PostgresEngine() override;
+
+    EngineKind kind() const override { return EngineKind::Postgres; }
+    std::unique_ptr<StatementImpl> prepare(const std::string &sql) override;
+    int exec(const std::string &sql) override;
+    void begin(bool write_lock) override;
+    void lock_writes() override;
+    void begin_read() override;
+    void commit() override;
+    void rollback() override;
+    bool in_transaction() override;
+
+    pg_conn *connection() const { return conn_; }
+    // The name of a statement of this text prepared on the server, or empty.
+    const std::string &prepared_name(const std::string &text) const;
+    // Prepares the text on the server under a new name (at most a fixed number are kept).
+    std::string remember_prepared(const std::string &text, int count, const unsigned *types);
+
+private:
+    void ensure_connected();
+
+    pg_conn *conn_ = nullptr;
+    bool write_locked_ = false;
+    std::unordered_map<std::string, std::string> prepared_;
+};
+
+// The statement with ?N and ? parameters written as $N (a bare ? takes the next number), the
+// texts in quotes and comments left alone; `count` receives the highest parameter number.
+std::string postgres_parameters(const std::string &sql, int *count);
+
+// The key of the advisory lock that serialises writers.
+inline constexpr int WRITE_LOCK_KEY = 0x4c61726b; // "Lark"
+
+// A libpq connection string from the installation's value: a string with "=" or a
+// postgres:// URI as it stands, otherwise the name of a service in libpq's service file.
+// Throws DbError when it names a password: passwords belong in libpq's password file.
+std::string postgres_conninfo(const QString &value);
