@@ -146,3 +146,35 @@ TEST(DamagedDatabase, IsReportedAndLeftAsItWas)
     end(*p);
     EXPECT_EQ(file_bytes(app.path(u"pos.db"_s)), junk);
 }
+
+// A till whose database.conf names a server it cannot reach says so at start and writes no
+// pos.db of its own in the meantime; a setting that holds a password is refused before any
+// connection is tried.
+TEST(SharedServer, AnUnreachableServerOrAPasswordInTheSettingIsReported)
+{
+    const struct {
+        const char *setting;
+        const char *reported;
+    } cases[] = {
+        {"host=/nonexistent/larkspan dbname=shop\n",
+         "Start-up failed: Could not connect to the shop's database server:"},
+        {"# the shop's server\n\nhost=/nonexistent/larkspan password=secret dbname=shop\n",
+         "Start-up failed: The shop's database setting holds a password."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        Installation app;
+        {
+            QFile f(app.path(u"database.conf"_s));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.setting);
+        }
+        auto p = app.start();
+        const QString err = wait_for_stderr(*p, u"Start-up failed:"_s);
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.reported))) << err.toStdString();
+        EXPECT_FALSE(err.contains(u"secret"_s)) << err.toStdString();
+        EXPECT_EQ(p->state(), QProcess::Running); // its box waits for the user
+        end(*p);
+        EXPECT_FALSE(QFile::exists(app.path(u"pos.db"_s)));
+    }
+}

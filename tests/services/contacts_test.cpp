@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/refused_writes.h"
 
 #include "core/database/mapper.h"
 #include "services/customers/customers.h"
@@ -6,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Exception.h>
 
 #include <stdexcept>
 
@@ -96,8 +96,7 @@ TEST_F(SuppliersCustomersTest, CustomersAreStoredTrimmedAndTheRegisterSeesOnlyAc
     // A write the database refuses keeps nothing.
     {
         auto s = get_session();
-        s.exec("CREATE TRIGGER keep BEFORE UPDATE ON customers "
-               "BEGIN SELECT RAISE(ABORT, 'customers are locked'); END");
+        refuse_writes(s, "keep", "BEFORE UPDATE ON customers", "customers are locked");
         s.commit();
     }
     EXPECT_THROW(ContactRecords<Customer>::update(bob, {{u"name"_s, u"Robert"_s}}), DbError);

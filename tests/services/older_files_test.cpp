@@ -42,6 +42,8 @@ class OlderFile : public AppDirTest
 
 TEST_F(OlderFile, GainsTheColumnsItLacksAndWorksAsANewFile)
 {
+    if (on_server())
+        GTEST_SKIP() << "a file written by an older program: pos.db alone";
     {
         auto s = get_session();
         for (const TableDdl &t : schema_ddl()) {

@@ -101,6 +101,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (on_server())
+            GTEST_SKIP() << "backups of a shop on a database server are not made yet";
         ASSERT_TRUE(out_.isValid());
     }
 

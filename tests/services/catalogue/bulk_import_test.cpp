@@ -4,6 +4,7 @@
 #include "support/app_fixture.h"
 #include "support/backup_tools.h"
 #include "support/pdf_tools.h"
+#include "support/refused_writes.h"
 #include "support/sale_test_data.h"
 #include "support/xlsx_probe.h"
 
@@ -637,10 +638,18 @@ TEST_F(BulkImportTest, AFailedRowIsRolledBackAndTheOthersKept)
         u"['R-2', None, 'Too long ' + 'x' * 3000, 'Gone', 'Gone Sup', 'Gone Unit', 'n/a', 1]"_s,
         u"['R-3', None, 'Fine too', 'gone', None, None, 1, 1]"_s,
     });
-    // Texts longer than this are refused by SQLite itself ("string or blob too big").
-    sqlite3_limit(db_connection().getHandle(), SQLITE_LIMIT_LENGTH, 2000);
+    // Texts longer than this are refused by the database itself ("string or blob too big").
+    if (database_is_shared()) {
+        auto s = get_session();
+        refuse_writes(s, "too_long", "BEFORE INSERT ON products", "string or blob too big",
+                      "length(NEW.name) > 2000");
+        s.commit();
+    } else {
+        sqlite3_limit(db_connection().getHandle(), SQLITE_LIMIT_LENGTH, 2000);
+    }
     const ImportResult r = import_products_from_excel(file);
-    sqlite3_limit(db_connection().getHandle(), SQLITE_LIMIT_LENGTH, 1000000000);
+    if (!database_is_shared())
+        sqlite3_limit(db_connection().getHandle(), SQLITE_LIMIT_LENGTH, 1000000000);
     EXPECT_EQ(r.created, 2);
     ASSERT_EQ(r.errors.size(), 1);
     EXPECT_TRUE(r.errors[0].startsWith(u"Row 3: string or blob too big"_s))
@@ -650,9 +659,10 @@ TEST_F(BulkImportTest, AFailedRowIsRolledBackAndTheOthersKept)
     EXPECT_EQ(count("units"), 0);
     auto s = get_session();
     // "gone" on row 4 created its category afresh, in its own spelling.
-    EXPECT_EQ(dbmap::scalar<QString>(s, "SELECT group_concat(name, ',') FROM "
-                                        "(SELECT name FROM categories ORDER BY id)"),
-              u"Kept,gone"_s);
+    QStringList names;
+    for (const Category &c : dbmap::select<Category>(s, "ORDER BY id"))
+        names << c.name;
+    EXPECT_EQ(names, (QStringList{u"Kept"_s, u"gone"_s}));
 }
 
 TEST_F(BulkImportTest, SuppliersAreMatchedByNameIgnoringCase)

@@ -1,5 +1,6 @@
 #include "support/app_fixture.h"
 
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "services/catalogue/stock.h"
 
@@ -77,9 +78,13 @@ TEST_F(StockTest, StoredStockIsTheSumRoundedToSixDecimals)
         EXPECT_EQ(dbmap::scalar<double>(s, "SELECT stock_qty FROM products WHERE id = 1"),
                   step.stored)
             << step.change;
-        EXPECT_EQ(dbmap::scalar<QString>(s, "SELECT typeof(stock_qty) FROM products WHERE id = 1"),
-                  u"real"_s)
-            << step.change;
+        // A file keeps it as a real even where it is whole (a server's column is one by type).
+        if (!database_is_shared()) {
+            EXPECT_EQ(
+                dbmap::scalar<QString>(s, "SELECT typeof(stock_qty) FROM products WHERE id = 1"),
+                u"real"_s)
+                << step.change;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/refused_writes.h"
 
 #include "core/database/mapper.h"
 #include "services/purchasing/purchase_returns.h"
@@ -70,8 +71,7 @@ TEST_F(PurchaseReturnsTest, ARefusedReturnKeepsNothing)
     EXPECT_THROW(purchase_returns::record_return(1, 42, 1, 1, {}, 1), std::runtime_error);
     {
         auto s = get_session();
-        s.exec("CREATE TRIGGER no_returns BEFORE INSERT ON purchase_returns "
-               "BEGIN SELECT RAISE(ABORT, 'returns are closed'); END");
+        refuse_writes(s, "no_returns", "BEFORE INSERT ON purchase_returns", "returns are closed");
         s.commit();
     }
     try {

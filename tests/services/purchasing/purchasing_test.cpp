@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/refused_writes.h"
 
 #include "core/database/mapper.h"
 #include "services/purchasing/purchasing.h"
@@ -89,8 +90,8 @@ void expect_stock_matches_ledger()
 {
     auto s = get_session();
     auto st = s.prepare("SELECT p.id, COALESCE(p.stock_qty, 0), "
-                        "ROUND(COALESCE((SELECT SUM(change_qty) FROM inventory_ledger l "
-                        "WHERE l.product_id = p.id), 0), 6) FROM products p");
+                        "round(CAST(COALESCE((SELECT SUM(change_qty) FROM inventory_ledger l "
+                        "WHERE l.product_id = p.id), 0) AS NUMERIC), 6) FROM products p");
     while (st.executeStep())
         EXPECT_DOUBLE_EQ(st.getColumn(1).getDouble(), st.getColumn(2).getDouble())
             << "product " << st.getColumn(0).getInt64();
@@ -243,8 +244,7 @@ TEST_F(PurchasingTest, AFailedReceiptKeepsNothing)
     const auto items = items_of(id);
     {
         auto s = get_session();
-        s.exec("CREATE TRIGGER no_b BEFORE UPDATE ON products WHEN NEW.sku = 'B' "
-               "BEGIN SELECT RAISE(ABORT, 'B is locked'); END");
+        refuse_writes(s, "no_b", "BEFORE UPDATE ON products", "B is locked", "NEW.sku = 'B'");
         s.commit();
     }
     EXPECT_THROW(purchasing::receive(id, {{items[0].id, 5}, {items[1].id, 5}}), DbError);

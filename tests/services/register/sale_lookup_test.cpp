@@ -6,7 +6,6 @@
 
 #include "core/database/connection.h"
 
-#include <SQLiteCpp/Database.h>
 
 #include <algorithm>
 #include <functional>
@@ -293,14 +292,12 @@ TEST_F(SaleLookup, TheKeptCatalogueFollowsEveryChangeOfTheProducts)
          }},
         {"renamed by another connection to the file",
          [&] {
-             SQLite::Database other(DB_PATH().toStdString(), SQLite::OPEN_READWRITE);
-             other.exec("UPDATE products SET name = 'Aardvark Tea' WHERE id = " + tea_id);
+             exec_elsewhere("UPDATE products SET name = 'Aardvark Tea' WHERE id = " + tea_id);
          }},
         {"the connection opened anew after a change from outside",
          [&] {
              close_db_connection();
-             SQLite::Database other(DB_PATH().toStdString(), SQLite::OPEN_READWRITE);
-             other.exec("UPDATE products SET name = 'Bean Soap' WHERE id = " + soap_id);
+             exec_elsewhere("UPDATE products SET name = 'Bean Soap' WHERE id = " + soap_id);
          }},
     };
     const std::optional<int64_t> categories[] = {std::nullopt, drinks};

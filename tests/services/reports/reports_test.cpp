@@ -184,6 +184,8 @@ private:
 
 TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
 {
+    if (on_server())
+        GTEST_SKIP() << "SQLite's own query plans";
     const auto range = reports::range_of(QDate(2026, 1, 1), QDate(2026, 12, 31));
     std::set<std::string> statements;
     {

@@ -1,0 +1,132 @@
+// Values and statements as the services rely on them, the same on the file and on a server:
+// what is bound reads back unchanged, parameters are numbered as SQLite numbers them, and the
+// setting that points a till at a server is read as the installation writes it.
+
+#include "support/app_fixture.h"
+
+#include "core/database/connection.h"
+#include "core/database/mapper.h"
+#include "core/database/postgres_engine.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+class DatabaseValues : public DbTest
+{
+};
+} // namespace
+
+TEST_F(DatabaseValues, WhatIsBoundReadsBackUnchanged)
+{
+    auto s = get_session();
+    const double reals[] = {0.1, 1e-7, 123456789.25, -0.3, 5e-324, 1.5e300};
+    for (const double r : reals) {
+        auto st = s.prepare("SELECT ?1, ?1 * 2");
+        st.bind(1, r);
+        ASSERT_TRUE(st.executeStep());
+        EXPECT_EQ(st.getColumn(0).getDouble(), r);
+        EXPECT_EQ(st.getColumn(1).getDouble(), r * 2);
+    }
+    const int64_t ints[] = {0, -1, std::numeric_limits<int64_t>::max(),
+                            std::numeric_limits<int64_t>::min()};
+    for (const int64_t i : ints) {
+        auto st = s.prepare("SELECT ?");
+        st.bind(1, i);
+        ASSERT_TRUE(st.executeStep());
+        EXPECT_EQ(st.getColumn(0).getInt64(), i);
+    }
+    // A NaN is kept as null; a real read as an integer is truncated; null reads as 0 or "".
+    auto st = s.prepare("SELECT ?1, ?2, ?3, CASE WHEN ?4 = 1 THEN 1 ELSE 0 END");
+    st.bind(1, std::nan(""));
+    st.bind(2, 3.75);
+    st.bind(3);
+    st.bind(4, int64_t(1));
+    ASSERT_TRUE(st.executeStep());
+    EXPECT_TRUE(st.getColumn(0).isNull());
+    EXPECT_EQ(st.getColumn(1).getInt64(), 3);
+    EXPECT_EQ(st.getColumn(2).getInt64(), 0);
+    EXPECT_EQ(st.getColumn(2).getString(), "");
+    EXPECT_EQ(st.getColumn(3).getInt(), 1);
+
+    // Texts of every kind round-trip through a table, quotes and question marks untouched.
+    const std::string texts[] = {"it's ?1 a \"test\"", "😀 \\ % _", std::string(3000, 'x')};
+    for (const std::string &t : texts) {
+        Category c;
+        c.name = QString::fromStdString(t);
+        dbmap::insert(s, c);
+        EXPECT_EQ(dbmap::scalar<QString>(s, "SELECT name FROM categories WHERE id = ?", c.id),
+                  c.name);
+        EXPECT_EQ(dbmap::scalar<int64_t>(s,
+                                         "SELECT count(*) FROM categories WHERE name = '?' "
+                                         "OR name = ?",
+                                         c.name),
+                  1);
+    }
+}
+
+TEST(SharedDatabase, ParametersAreNumberedAsSQLiteNumbersThem)
+{
+    const struct {
+        const char *sql;
+        const char *server;
+        int count;
+    } cases[] = {
+        {"SELECT ?1, ?2 WHERE a = ?1", "SELECT $1, $2 WHERE a = $1", 2},
+        {"VALUES (?, ?, ?)", "VALUES ($1, $2, $3)", 3},
+        {"SELECT '?', \"a?\", ? -- ?\n, ?", "SELECT '?', \"a?\", $1 -- ?\n, $2", 2},
+        {"SELECT 'it''s ?' || ?3", "SELECT 'it''s ?' || $3", 3},
+        {"SELECT ?10", "SELECT $10", 10},
+        {"SELECT 1", "SELECT 1", 0},
+    };
+    for (const auto &c : cases) {
+        int count = -1;
+        EXPECT_EQ(postgres_parameters(c.sql, &count), c.server) << c.sql;
+        EXPECT_EQ(count, c.count) << c.sql;
+    }
+}
+
+TEST(SharedDatabase, ASettingNamesAServiceOrAConnectionButNeverAPassword)
+{
+    EXPECT_EQ(postgres_conninfo(u"  shop  "_s), "service=shop");
+    EXPECT_EQ(postgres_conninfo(u"host=db1 dbname=shop"_s), "host=db1 dbname=shop");
+    EXPECT_EQ(postgres_conninfo(u"postgresql://till@db1/shop"_s), "postgresql://till@db1/shop");
+    for (const QString &with_password :
+         {u"host=db1 password=secret"_s, u"postgresql://till:secret@db1/shop"_s}) {
+        try {
+            postgres_conninfo(with_password);
+            ADD_FAILURE() << "accepted " << with_password.toStdString();
+        } catch (const DbError &e) {
+            EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos);
+            EXPECT_TRUE(std::string(e.what()).starts_with("The shop's database setting holds a "
+                                                          "password."));
+        }
+    }
+    EXPECT_THROW(postgres_conninfo(u"host='unclosed"_s), DbError);
+}
+
+TEST_F(DatabaseValues, TheSettingComesFromTheEnvironmentOrTheFirstLineOfDatabaseConf)
+{
+    const QByteArray kept = qgetenv(DATABASE_ENV);
+    qunsetenv(DATABASE_ENV);
+    EXPECT_EQ(database_server_setting(), QString());
+    {
+        QFile f(dir() + u"/database.conf"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# the shop's server\n\n   service=shop  \nhost=other\n");
+    }
+    EXPECT_EQ(database_server_setting(), u"service=shop"_s);
+    qputenv(DATABASE_ENV, "  host=db2  ");
+    EXPECT_EQ(database_server_setting(), u"host=db2"_s);
+    qputenv(DATABASE_ENV, "   ");
+    EXPECT_EQ(database_server_setting(), u"service=shop"_s);
+    if (kept.isNull())
+        qunsetenv(DATABASE_ENV);
+    else
+        qputenv(DATABASE_ENV, kept);
+}
