@@ -6,6 +6,7 @@
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
 #include "core/formatting.h"
+#include "services/document_number.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -147,6 +148,7 @@ int64_t create_order(int64_t supplier_id, const QString &notes, const std::vecto
         po.notes = trimmed;
     po.created_by_id = created_by_id;
     dbmap::insert(s, po);
+    number_document(s, "purchase_orders", "po_number", po.po_number, po.id);
     for (const NewLine &line : lines) {
         PurchaseOrderItem item;
         item.po_id = po.id;

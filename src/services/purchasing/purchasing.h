@@ -69,7 +69,8 @@ QString make_po_number();
 
 // Raises an order with status "ordered", the notes trimmed (null when empty) and one item per
 // line in the given order, in one transaction. Returns the new order's id. Two orders in the
-// same second share a number: the database refuses the second (UNIQUE constraint).
+// same second share a number: the database refuses the second (UNIQUE constraint), except on a
+// server shared by several tills, where the order's id follows the stamp (document_number.h).
 int64_t create_order(int64_t supplier_id, const QString &notes, const std::vector<NewLine> &lines,
                      std::optional<int64_t> created_by_id);
 

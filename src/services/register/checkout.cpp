@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
 #include "core/formatting.h"
+#include "services/document_number.h"
 #include "services/register/receipt.h"
 
 #include <algorithm>
@@ -163,6 +164,7 @@ int64_t write_sale(const CheckoutInput &in)
     if (!notes.isEmpty())
         sale.notes = notes;
     dbmap::insert(s, sale);
+    number_document(s, "sales", "invoice_no", in.invoice_no, sale.id);
 
     // Each statement is prepared once for the whole sale, however many lines it has.
     PreparedInsert<SaleItem> insert_item(s);
@@ -217,7 +219,7 @@ CheckoutOutcome record_checkout(CheckoutInput input, double change, const QDateT
     outcome.change = change;
     input.invoice_no = make_invoice_no(now);
     try {
-        write_sale(input);
+        input.invoice_no = document_number(input.invoice_no, write_sale(input));
     } catch (const std::exception &e) {
         outcome.failure = save_failed_message(QString::fromUtf8(e.what()));
         return outcome;

@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
+#include "services/document_number.h"
 #include "services/register/checkout.h"
 
 #include <QFile>
@@ -15,12 +16,13 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-// The receipt was dated with the same local time as its invoice number ("INV-" and 14 digits).
-// A number in another form falls back to the stored UTC time shown in local time.
+// The receipt was dated with the same local time as its invoice number ("INV-" and 14 digits,
+// the sale's id behind them on a shared server). A number in another form falls back to the
+// stored UTC time shown in local time.
 QDateTime receipt_time(const QString &invoice_no, const QString &created_at)
 {
-    if (invoice_no.startsWith(u"INV-"_s) && invoice_no.size() == 18) {
-        const QDateTime t = QDateTime::fromString(invoice_no.mid(4), u"yyyyMMddHHmmss"_s);
+    if (const QString stamp = document_stamp(invoice_no, u"INV-"_s); !stamp.isEmpty()) {
+        const QDateTime t = QDateTime::fromString(stamp, u"yyyyMMddHHmmss"_s);
         if (t.isValid())
             return t;
     }

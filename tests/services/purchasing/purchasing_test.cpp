@@ -2,6 +2,7 @@
 #include "support/refused_writes.h"
 
 #include "core/database/mapper.h"
+#include "services/document_number.h"
 #include "services/purchasing/purchasing.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,8 @@ TEST_F(PurchasingTest, CreateOrderWritesTheOrderAndItsLinesInOrder)
                                   {tea.id, u"Tea"_s, 2.5, 1.75}},
         7);
     const auto po = order(id);
-    EXPECT_TRUE(QRegularExpression(u"^PO-\\d{14}$"_s).match(po.po_number).hasMatch());
+    EXPECT_TRUE(QRegularExpression(u"^PO-\\d{14}$"_s).match(po.po_number.left(17)).hasMatch());
+    EXPECT_EQ(po.po_number, document_number(po.po_number.left(17), id));
     EXPECT_EQ(po.supplier_id, acme.id);
     EXPECT_EQ(po.status, u"ordered"_s);
     EXPECT_EQ(po.notes, u"rush"_s);
@@ -131,6 +133,18 @@ TEST_F(PurchasingTest, CreateOrderWritesTheOrderAndItsLinesInOrder)
     // second: the database refuses that one whole, with no line left behind.
     int saved = 1;
     std::string error;
+    if (on_server()) {
+        // Tills sharing a server may order in the same second: each order's id follows the
+        // stamp, so no save is refused.
+        const int64_t second = purchasing::create_order(acme.id, u"   "_s, {{tea.id, u"Tea"_s, 1, 1}}, 7);
+        const int64_t third = purchasing::create_order(acme.id, {}, {{tea.id, u"Tea"_s, 1, 1}}, 7);
+        for (const int64_t o : {id, second, third})
+            EXPECT_TRUE(QRegularExpression(u"^PO-\\d{14}-%1$"_s.arg(o))
+                            .match(order(o).po_number)
+                            .hasMatch())
+                << order(o).po_number.toStdString();
+        return;
+    }
     for (int attempt = 0; attempt < 100000 && error.empty(); ++attempt) {
         try {
             purchasing::create_order(acme.id, u"   "_s, {{tea.id, u"Tea"_s, 1, 1}}, 7);

@@ -4,6 +4,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
+#include "services/document_number.h"
 #include "services/register/receipt.h"
 
 #include <QDir>
@@ -229,7 +230,8 @@ TEST_F(Checkout, RecordsEveryRowOfTheSale)
     const CheckoutOutcome out = checkout_single_tender(in, u"Cash"_s, 1000, NOW);
     ASSERT_TRUE(out.recorded()) << describe(out.failure);
     EXPECT_EQ(describe(out.receipt_warning), "(none)");
-    EXPECT_EQ(out.invoice_no, u"INV-20250314093005"_s);
+    // The shop's first sale (on a shared server its id follows the stamp).
+    EXPECT_EQ(out.invoice_no, document_number(u"INV-20250314093005"_s, 1));
     EXPECT_NEAR(out.change, 74.71, 1e-9);
 
     const auto sale = sale_by_invoice(out.invoice_no);
@@ -472,6 +474,20 @@ TEST_F(Checkout, SameSecondRefusedThenRetried)
     ASSERT_TRUE(checkout_single_tender(in, u"Cash"_s, 20, NOW).recorded());
 
     const CheckoutOutcome twin = checkout_single_tender(in, u"Cash"_s, 20, NOW);
+    if (on_server()) {
+        // Tills sharing a server may sell in the same second: each sale's id follows the stamp.
+        ASSERT_TRUE(twin.recorded()) << describe(twin.failure);
+        auto s = get_session();
+        const auto ids = dbmap::select<Sale>(s, "ORDER BY id");
+        ASSERT_EQ(ids.size(), 2u);
+        EXPECT_EQ(ids[0].invoice_no, u"INV-20250314093005-%1"_s.arg(ids[0].id));
+        EXPECT_EQ(twin.invoice_no, u"INV-20250314093005-%1"_s.arg(ids[1].id));
+        EXPECT_EQ(ids[1].invoice_no, twin.invoice_no);
+        EXPECT_DOUBLE_EQ(stock_of(p.id), 96);
+        EXPECT_EQ(QDir(dir() + u"/receipts"_s).entryList(QDir::Files).size(), 2);
+        expect_stock_matches_ledger();
+        return;
+    }
     EXPECT_FALSE(twin.recorded());
     EXPECT_EQ(describe(twin.failure),
               "critical | Error | Failed to save sale: UNIQUE constraint failed: sales.invoice_no");
@@ -543,10 +559,12 @@ TEST_F(Checkout, ReceiptFileFailureKeepsTheSale)
     const CheckoutOutcome out = checkout_single_tender(input({CartLine(p, 1)}), u"Cash"_s, 20, NOW);
     ASSERT_TRUE(out.recorded()) << describe(out.failure);
     EXPECT_EQ(describe(out.receipt_warning),
-              "warning | Receipt File Not Saved | Invoice INV-20250314093005 was saved, but its "
-              "receipt file could not be written:\nCould not create the folder '" +
+              "warning | Receipt File Not Saved | Invoice " + out.invoice_no.toStdString() +
+                  " was saved, but its receipt file could not be written:\nCould not create the "
+                  "folder '" +
                   dir().toStdString() + "/receipts'.");
-    EXPECT_TRUE(sale_by_invoice(u"INV-20250314093005"_s).has_value());
+    EXPECT_EQ(out.invoice_no, document_number(u"INV-20250314093005"_s, 1));
+    EXPECT_TRUE(sale_by_invoice(out.invoice_no).has_value());
     EXPECT_DOUBLE_EQ(stock_of(p.id), 99);
     EXPECT_TRUE(out.receipt_text.startsWith(get_store_name() + u'\n'));
     EXPECT_TRUE(out.receipt_text.contains(u"\nChange:   Rs. 10.00\n"_s));

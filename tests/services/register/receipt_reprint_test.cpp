@@ -5,6 +5,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
+#include "services/document_number.h"
 #include "services/register/checkout.h"
 #include "services/register/receipt.h"
 #include "services/register/receipt_reprint.h"
@@ -222,3 +223,22 @@ TEST_F(ReceiptReprint, NoSuchSaleGivesNothing)
 }
 
 } // namespace
+
+TEST(DocumentStamp, IsTheFourteenDigitsWithOrWithoutTheIdBehindThem)
+{
+    const struct {
+        const char *number;
+        const char *stamp;
+    } cases[] = {
+        {"INV-20260314210700", "20260314210700"},
+        {"INV-20260314210700-17", "20260314210700"},
+        {"INV-20260314210700-", ""},
+        {"INV-2026031421070", ""},
+        {"INV-2026031421070X", ""},
+        {"PO-20260314210700", ""},
+        {"inv-20260314210700", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(document_stamp(QString::fromUtf8(c.number), u"INV-"_s), QString::fromUtf8(c.stamp))
+            << c.number;
+}
