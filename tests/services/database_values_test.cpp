@@ -9,6 +9,7 @@
 #include "core/database/postgres_engine.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 #include <cmath>
 #include <limits>
@@ -129,4 +130,17 @@ TEST_F(DatabaseValues, TheSettingComesFromTheEnvironmentOrTheFirstLineOfDatabase
         qunsetenv(DATABASE_ENV);
     else
         qputenv(DATABASE_ENV, kept);
+}
+
+TEST(SharedDatabase, TheTillIsNamedByTheInstallationOrElseByTheComputer)
+{
+    const QByteArray kept = qgetenv(TILL_NAME_ENV);
+    qputenv(TILL_NAME_ENV, "  Till 2 <front>  ");
+    EXPECT_EQ(till_name(), u"Till 2 <front>"_s);
+    qputenv(TILL_NAME_ENV, "  ");
+    EXPECT_EQ(till_name(), QSysInfo::machineHostName());
+    if (kept.isNull())
+        qunsetenv(TILL_NAME_ENV);
+    else
+        qputenv(TILL_NAME_ENV, kept);
 }

@@ -8,6 +8,7 @@
 #include "core/database/statement.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -68,6 +69,13 @@ QString database_server_setting()
             return line;
     }
     return {};
+}
+
+QString till_name()
+{
+    if (const QString value = qEnvironmentVariable(TILL_NAME_ENV).trimmed(); !value.isEmpty())
+        return value;
+    return QSysInfo::machineHostName();
 }
 
 bool database_is_shared()

@@ -30,6 +30,13 @@ QString database_server_setting();
 // of the connection, so a test may change it between connections).
 bool database_is_shared();
 
+// The environment variable that names this till among those sharing a server.
+inline constexpr const char *TILL_NAME_ENV = "LARKSPAN_POS_TILL";
+
+// This till's name: LARKSPAN_POS_TILL when set and not blank (trimmed), else the computer's
+// host name.
+QString till_name();
+
 // How long a statement waits for another connection's lock (a backup, a tool reading the
 // file) before it fails with "database is locked".
 inline constexpr int DB_BUSY_TIMEOUT_MS = 5000;

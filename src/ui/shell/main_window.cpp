@@ -1,6 +1,7 @@
 #include "ui/shell/main_window.h"
 
 #include "core/app_paths.h"
+#include "core/database/connection.h"
 #include "core/permissions.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/widgets/action.h"
@@ -43,7 +44,11 @@ MainWindow::MainWindow(const User &user, std::function<void()> on_logout,
     : QMainWindow(parent), user_(user), on_logout_(std::move(on_logout))
 {
     const QString role = capitalised_role(user_.role.value_or(QString()));
-    setWindowTitle(u"%1 \u2014 POS \u2014 %2 (%3)"_s.arg(get_store_name(), user_.name, role));
+    QString title = u"%1 \u2014 POS \u2014 %2 (%3)"_s.arg(get_store_name(), user_.name, role);
+    // Tills sharing one server tell which one this is.
+    if (database_is_shared())
+        title += u" \u2014 "_s + till_name();
+    setWindowTitle(title);
     resize(1280, 760);
 
     auto *central = new QWidget(this);
