@@ -39,7 +39,8 @@ int run_backup_command(const CommandLine &line, QTextStream &out, QTextStream &e
 {
     try {
         const QString db = DB_PATH();
-        if (!QFileInfo(db).isFile()) {
+        // A till on a shared server backs up the server's tables; otherwise pos.db must exist.
+        if (database_server_setting().isEmpty() && !QFileInfo(db).isFile()) {
             err << u"larkspan-pos: nothing to back up: there is no shop in %1 (no pos.db).\n"_s.arg(
                 get_app_dir());
             return 1;

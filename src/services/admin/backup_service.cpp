@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/database/connection.h"
 #include "core/database/database_file.h"
+#include "core/database/snapshot.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -265,9 +266,25 @@ QString unused_safety_backup_path()
     return path;
 }
 
+// Whether the shop's tables are on a server shared by several tills (read from the setting, not
+// the process connection, which belongs to the UI thread).
+bool on_server()
+{
+    return !database_server_setting().isEmpty();
+}
+
 void replace_live_database(const QString &extracted_db, const BackupProgressFn &progress,
                            bool &replaced)
 {
+    if (on_server()) {
+        import_snapshot(
+            extracted_db,
+            [&](int done, int total) {
+                report(progress, {Stage::ReplacingDatabase, done, total, 0, 0});
+            },
+            &replaced);
+        return;
+    }
     copy_database(DB_PATH(), extracted_db, Stage::ReplacingDatabase, progress, &replaced);
 }
 
@@ -358,7 +375,12 @@ void create_backup(const QString &destination, const BackupProgressFn &progress)
         if (!probe.open(QIODevice::WriteOnly))
             fail(u"Could not write %1: %2"_s.arg(snapshot, probe.errorString()));
     }
-    copy_database(snapshot, DB_PATH(), Stage::CopyingDatabase, progress);
+    if (on_server())
+        export_snapshot(snapshot, [&](int done, int total) {
+            report(progress, {Stage::CopyingDatabase, done, total, 0, 0});
+        });
+    else
+        copy_database(snapshot, DB_PATH(), Stage::CopyingDatabase, progress);
     std::vector<ArchiveFile> files{{snapshot, BACKUP_DB_ARCNAME, QFileInfo(snapshot).size()}};
     for (ArchiveFile &f : picture_files())
         files.push_back(std::move(f));

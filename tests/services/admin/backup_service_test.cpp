@@ -5,6 +5,7 @@
 #include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
+#include "core/database/snapshot.h"
 #include "core/permissions.h"
 #include "core/product_pictures.h"
 #include "services/admin/backup_service.h"
@@ -75,9 +76,27 @@ void add_bulk(int megabytes)
                             .arg(megabytes * 256));
 }
 
-QString live_dump() { return dump_database(DB_PATH()); }
+// The shop's tables as a dump: pos.db's own, or a server's as a backup takes them.
+QString live_dump()
+{
+    if (database_server_setting().isEmpty())
+        return dump_database(DB_PATH());
+    QTemporaryDir snapshot_dir;
+    const QString snapshot = snapshot_dir.filePath(u"snapshot.db"_s);
+    export_snapshot(snapshot, [](int, int) {});
+    return dump_database(snapshot);
+}
 
 QString restore_tmp() { return app_path(u"_restore_tmp"_s); }
+
+// The files the application folder holds beside these: pos.db too, unless the shop's tables
+// are on a server.
+QStringList shop_files(QStringList others)
+{
+    if (database_server_setting().isEmpty())
+        others.prepend(u"pos.db"_s);
+    return others;
+}
 
 template <class Error>
 QString failure_of(const std::function<void()> &work)
@@ -101,8 +120,6 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        if (on_server())
-            GTEST_SKIP() << "backups of a shop on a database server are not made yet";
         ASSERT_TRUE(out_.isValid());
     }
 
@@ -234,7 +251,7 @@ TEST_F(BackupServiceTest, ValidationRefusesWhatIsNotABackupAndTouchesNothing)
         EXPECT_EQ(failure_of<BackupValidationError>([&] { restore_backup(zip); }), c.message);
         EXPECT_FALSE(QFileInfo::exists(restore_tmp()));
         EXPECT_EQ(live_dump(), before);
-        EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/live.png"_s}));
+        EXPECT_EQ(files_under(dir()), shop_files({u"product_images/live.png"_s}));
     }
     // A file that cannot be read is an ordinary failure, not a verdict on its content.
     failure_of<std::runtime_error>([&] { validate_backup(out(u"no-such.zip"_s)); });
@@ -242,6 +259,8 @@ TEST_F(BackupServiceTest, ValidationRefusesWhatIsNotABackupAndTouchesNothing)
 
 TEST_F(BackupServiceTest, HostileEntryNamesStayInsideTheExtractionFolder)
 {
+    if (on_server())
+        GTEST_SKIP() << "handles the live pos.db as a file";
     fill_shop(u"LIVE"_s);
     const QString before = live_dump();
     const QString zip = out(u"hostile.zip"_s);
@@ -260,7 +279,7 @@ TEST_F(BackupServiceTest, HostileEntryNamesStayInsideTheExtractionFolder)
     EXPECT_EQ(failure_of<BackupValidationError>([&] { validate_backup(zip); }), MISSING_DB);
     EXPECT_EQ(live_dump(), before);
     // Nothing landed in the application folder, nor beside it.
-    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s}));
+    EXPECT_EQ(files_under(dir()), shop_files({}));
     for (const QString &name : {u"evil1.txt"_s, u"evil2.txt"_s, u"evil5.txt"_s, u"evil6.txt"_s})
         EXPECT_FALSE(QFileInfo::exists(QDir(dir()).filePath(u"../"_s + name)))
             << name.toStdString();
@@ -280,7 +299,7 @@ TEST_F(BackupServiceTest, HostileEntryNamesStayInsideTheExtractionFolder)
     EXPECT_EQ(files_under(folder), expected);
     EXPECT_FALSE(QFileInfo(QDir(folder).filePath(u"link"_s)).isSymLink());
     EXPECT_EQ(files_under(dir()).filter(QRegularExpression(u"^(?!_restore_tmp/)"_s)),
-              QStringList({u"pos.db"_s}));
+              shop_files({}));
 }
 
 TEST_F(BackupServiceTest, RoundTripRestoresEveryTableAndPictureAndTheSafetyBackupUndoesIt)
@@ -368,8 +387,55 @@ TEST_F(BackupServiceTest, RestoredElsewhereShowsPicturesFromItsOwnFolder)
     EXPECT_EQ(resolve_picture_path(QString()), QString());
 }
 
+// A backup taken where the tables are on a server restores into a one-till folder with the
+// same tables and pictures, and a one-till backup restores onto the server: a shop moves either
+// way, its ids kept and numbered on after the highest.
+TEST_F(BackupServiceTest, AShopMovesBetweenAServerAndAOneTillFolderWhole)
+{
+    if (!on_server())
+        GTEST_SKIP() << "needs a server as well as a folder";
+    const QByteArray server = qgetenv(DATABASE_ENV);
+    fill_shop(u"SHARED"_s, {u"a.png"_s});
+    write_picture(u"a.png"_s, "picture a");
+    const QString server_state = live_dump();
+    const QString from_server = out(u"from_server.zip"_s);
+    create_backup(from_server);
+
+    // Into a one-till folder: pos.db beside the program.
+    QTemporaryDir one_till;
+    close_db_connection();
+    qunsetenv(DATABASE_ENV);
+    set_app_dir_override(one_till.path());
+    init_database();
+    close_db_connection();
+    restore_backup(from_server);
+    EXPECT_EQ(live_dump(), server_state);
+    EXPECT_EQ(read_file(app_path({u"product_images"_s, u"a.png"_s})), QByteArray("picture a"));
+
+    // The one-till shop moves on, then back onto the server whole.
+    fill_shop(u"ONE TILL"_s, {u"b.png"_s});
+    const QString one_till_state = live_dump();
+    ASSERT_NE(one_till_state, server_state);
+    const QString from_folder = out(u"from_folder.zip"_s);
+    create_backup(from_folder);
+    close_db_connection();
+    qputenv(DATABASE_ENV, server);
+    set_app_dir_override(dir());
+    restore_backup(from_folder);
+    EXPECT_EQ(live_dump(), one_till_state);
+    // New rows on the server are numbered after the restored ones.
+    auto s = get_session();
+    Customer c;
+    c.name = u"After the move"_s;
+    dbmap::insert(s, c);
+    EXPECT_EQ(c.id, dbmap::scalar<int64_t>(s, "SELECT max(id) FROM customers"));
+    EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT count(*) FROM customers"), 3);
+}
+
 TEST_F(BackupServiceTest, FailureWhileReplacingTheDatabaseLeavesTheOldDataWhole)
 {
+    if (on_server())
+        GTEST_SKIP() << "pos.db copied page by page";
     // The backup is large enough to be copied in many steps.
     fill_shop(u"NEW"_s, {u"n.png"_s});
     add_bulk(6);
@@ -597,10 +663,12 @@ TEST_F(BackupServiceTest, TheExtractionGuardRefusesTargetsOutsideItsFolder)
 // them.
 TEST_F(BackupServiceTest, LeftoversOfKilledBackupsAndRestoresGoAtTheNextStart)
 {
+    if (on_server())
+        GTEST_SKIP() << "handles the live pos.db as a file";
     fill_shop(u"LIVE"_s);
     write_picture(u"a.png"_s, "picture a");
     create_backup(out(u"b.zip"_s));
-    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/a.png"_s}));
+    EXPECT_EQ(files_under(dir()), shop_files({u"product_images/a.png"_s}));
     EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList({u"b.zip"_s}));
 
     // What a kill at various moments leaves.
@@ -614,14 +682,14 @@ TEST_F(BackupServiceTest, LeftoversOfKilledBackupsAndRestoresGoAtTheNextStart)
     ASSERT_TRUE(QDir().rename(app_path(u"product_images"_s), app_path(u"_restore_old_images"_s)));
 
     remove_backup_leftovers();
-    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/a.png"_s}));
+    EXPECT_EQ(files_under(dir()), shop_files({u"product_images/a.png"_s}));
     EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList({u"b.zip"_s, u"keep.zip"_s}));
     EXPECT_EQ(read_file(app_path(u"product_images/a.png"_s)), QByteArray("picture a"));
 
     // Pictures set aside after the restored ones were in place are simply removed.
     write_file(app_path(u"_restore_old_images/old.png"_s), "old");
     remove_backup_leftovers();
-    EXPECT_EQ(files_under(dir()), QStringList({u"pos.db"_s, u"product_images/a.png"_s}));
+    EXPECT_EQ(files_under(dir()), shop_files({u"product_images/a.png"_s}));
 }
 
 // A backup run from the command line beside the program keeps its note locked while it works:
@@ -629,6 +697,8 @@ TEST_F(BackupServiceTest, LeftoversOfKilledBackupsAndRestoresGoAtTheNextStart)
 // backup is gone without finishing.
 TEST_F(BackupServiceTest, ABackupStillRunningElsewhereIsNotALeftover)
 {
+    if (on_server())
+        GTEST_SKIP() << "handles the live pos.db as a file";
     fill_shop(u"LIVE"_s);
     const QString note = app_path(u"_backup_in_progress_5678"_s);
     write_file(app_path(u"_backup_snapshot_5678.db"_s), read_file(DB_PATH()));

@@ -1,0 +1,190 @@
+#include "core/database/snapshot.h"
+
+#include "core/database/postgres_engine.h"
+#include "core/database/schema.h"
+#include "core/database/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Rows fetched from the server at a time: a year of sales never sits in memory whole.
+constexpr int FETCH_ROWS = 5000;
+
+std::unique_ptr<PostgresEngine> server_connection()
+{
+    const QString setting = database_server_setting();
+    if (setting.isEmpty())
+        throw DbError("the shop's data is in pos.db, not on a database server", 1, 1);
+    return std::make_unique<PostgresEngine>(postgres_conninfo(setting));
+}
+
+std::string joined(const std::vector<std::string> &names, const std::string &each = "")
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i ? ", " : "") + (each.empty() ? names[i] : each);
+    return out;
+}
+
+void check(sqlite3 *db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw_sqlite_error(db, rc);
+}
+
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
+
+SqliteStatement prepare(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr));
+    return SqliteStatement(st, sqlite3_finalize);
+}
+
+// The columns of a table in a SQLite file (none when it has no such table).
+std::vector<std::string> file_columns(sqlite3 *db, const std::string &table)
+{
+    std::vector<std::string> columns;
+    auto st = prepare(db, "SELECT name FROM pragma_table_info(?)");
+    check(db, sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT));
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        columns.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0)));
+    return columns;
+}
+
+} // namespace
+
+void export_snapshot(const QString &destination, const std::function<void(int, int)> &step)
+{
+    const std::vector<TableDdl> tables = schema_ddl(EngineKind::Sqlite);
+    const int total = int(tables.size());
+    step(0, total);
+    const OwnConnection file =
+        open_own_connection(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3 *db = file.get();
+    exec_sql(db, "BEGIN");
+    const auto server = server_connection();
+    // One snapshot of every table: the tills go on selling meanwhile.
+    server->begin_read();
+    int done = 0;
+    for (const TableDdl &t : tables) {
+        exec_sql(db, t.create_table);
+        for (const std::string &ix : t.create_indexes)
+            exec_sql(db, ix);
+        std::vector<std::string> names;
+        for (const TableDdl::Column &c : t.columns)
+            names.push_back(c.name);
+        auto insert = prepare(db, "INSERT INTO " + t.name + " (" + joined(names) + ") VALUES (" +
+                                      joined(names, "?") + ")");
+        server->exec("DECLARE snapshot NO SCROLL CURSOR FOR SELECT " + joined(names) + " FROM " +
+                     t.name + " ORDER BY id");
+        const auto fetch =
+            server->prepare("FETCH " + std::to_string(FETCH_ROWS) + " FROM snapshot");
+        for (bool more = true; more;) {
+            fetch->reset();
+            int rows = 0;
+            while (fetch->step()) {
+                ++rows;
+                sqlite3_reset(insert.get());
+                for (int i = 0; i < int(t.columns.size()); ++i) {
+                    const std::string &type = t.columns[std::size_t(i)].type;
+                    sqlite3_stmt *st = insert.get();
+                    if (fetch->is_null(i))
+                        check(db, sqlite3_bind_null(st, i + 1));
+                    else if (type == "INTEGER" || type == "BOOLEAN")
+                        check(db, sqlite3_bind_int64(st, i + 1, fetch->int64(i)));
+                    else if (type == "FLOAT")
+                        check(db, sqlite3_bind_double(st, i + 1, fetch->real(i)));
+                    else {
+                        const std::string_view text = *fetch->bytes(i);
+                        check(db, sqlite3_bind_text(st, i + 1, text.data(), int(text.size()),
+                                                    SQLITE_TRANSIENT));
+                    }
+                }
+                check(db, sqlite3_step(insert.get()));
+            }
+            more = rows == FETCH_ROWS;
+        }
+        server->exec("CLOSE snapshot");
+        step(++done, total);
+    }
+    for (const SecondaryIndex &ix : secondary_indexes())
+        exec_sql(db, ix.create_sql());
+    exec_sql(db, "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
+    server->rollback();
+    exec_sql(db, "COMMIT");
+}
+
+void import_snapshot(const QString &source, const std::function<void(int, int)> &step,
+                     bool *complete)
+{
+    const std::vector<TableDdl> tables = schema_ddl(EngineKind::Sqlite);
+    const int total = int(tables.size());
+    step(0, total);
+    const OwnConnection file = open_own_connection(source, SQLITE_OPEN_READONLY);
+    sqlite3 *db = file.get();
+    const auto server = server_connection();
+    server->begin(true);
+    std::vector<std::string> names;
+    for (const TableDdl &t : tables)
+        names.push_back(t.name);
+    server->exec("TRUNCATE " + joined(names) + " RESTART IDENTITY");
+    int done = 0;
+    for (const TableDdl &t : tables) {
+        const std::vector<std::string> present = file_columns(db, t.name);
+        std::vector<std::string> columns;
+        std::vector<std::string> types;
+        for (const TableDdl::Column &c : t.columns) {
+            if (std::find(present.begin(), present.end(), c.name) != present.end()) {
+                columns.push_back(c.name);
+                types.push_back(c.type);
+            }
+        }
+        if (!columns.empty()) {
+            auto read = prepare(db, "SELECT " + joined(columns) + " FROM " + t.name);
+            const auto insert = server->prepare("INSERT INTO " + t.name + " (" + joined(columns) +
+                                                ") VALUES (" + joined(columns, "?") + ")");
+            int rc;
+            while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+                insert->reset();
+                sqlite3_stmt *st = read.get();
+                for (int i = 0; i < int(columns.size()); ++i) {
+                    switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_NULL:
+                        insert->bind_null(i + 1);
+                        break;
+                    case SQLITE_INTEGER:
+                        insert->bind_int64(i + 1, sqlite3_column_int64(st, i));
+                        break;
+                    case SQLITE_FLOAT:
+                        insert->bind_double(i + 1, sqlite3_column_double(st, i));
+                        break;
+                    default:
+                        insert->bind_text(
+                            i + 1, std::string_view(
+                                       reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                       std::size_t(sqlite3_column_bytes(st, i))));
+                    }
+                }
+                insert->step();
+            }
+            check(db, rc);
+        }
+        // New rows are numbered after the highest id restored, as SQLite numbers them.
+        server->exec("SELECT setval(pg_get_serial_sequence('" + t.name +
+                     "', 'id'), "
+                     "coalesce((SELECT max(id) FROM " +
+                     t.name + "), 0) + 1, false)");
+        step(++done, total);
+    }
+    server->commit();
+    if (complete)
+        *complete = true;
+}
