@@ -29,7 +29,8 @@ CommandLine parse_command_line(const QStringList &arguments)
     const QCommandLineOption backup(u"backup"_s, QString(), u"FILE"_s);
     const QCommandLineOption backup_dir(u"backup-dir"_s, QString(), u"DIR"_s);
     const QCommandLineOption keep(u"keep"_s, QString(), u"N"_s);
-    parser.addOptions({help, version, backup, backup_dir, keep});
+    const QCommandLineOption move(u"move-to-server"_s, QString(), u"CONNECTION"_s);
+    parser.addOptions({help, version, backup, backup_dir, keep, move});
     // The parser expects the program's name first.
     if (!parser.parse(QStringList{u"larkspan-pos"_s} + arguments))
         return invalid(parser.errorText());
@@ -43,10 +44,12 @@ CommandLine parse_command_line(const QStringList &arguments)
     const bool has_backup = parser.isSet(backup);
     const bool has_dir = parser.isSet(backup_dir);
     const bool has_keep = parser.isSet(keep);
-    const int modes =
-        int(parser.isSet(help)) + int(parser.isSet(version)) + int(has_backup) + int(has_dir);
+    const bool has_move = parser.isSet(move);
+    const int modes = int(parser.isSet(help)) + int(parser.isSet(version)) + int(has_backup) +
+                      int(has_dir) + int(has_move);
     if (modes > 1)
-        return invalid(u"Give only one of --help, --version, --backup and --backup-dir."_s);
+        return invalid(u"Give only one of --help, --version, --backup, --backup-dir and "
+                       u"--move-to-server."_s);
     if (has_keep && !has_dir)
         return invalid(u"--keep goes with --backup-dir."_s);
 
@@ -55,6 +58,11 @@ CommandLine parse_command_line(const QStringList &arguments)
         line.mode = CommandLine::Mode::Help;
     } else if (parser.isSet(version)) {
         line.mode = CommandLine::Mode::Version;
+    } else if (has_move) {
+        line.mode = CommandLine::Mode::MoveToServer;
+        line.destination = parser.value(move).trimmed();
+        if (line.destination.isEmpty())
+            return invalid(u"--move-to-server needs a connection string or service name."_s);
     } else if (has_backup || has_dir) {
         line.mode = has_backup ? CommandLine::Mode::Backup : CommandLine::Mode::BackupDir;
         line.destination = parser.value(has_backup ? backup : backup_dir);
@@ -87,6 +95,11 @@ Without options, starts Larkspan POS.
   --backup-dir DIR       write a backup to DIR, named larkspan-backup-{date_time}.zip
   --keep N               with --backup-dir: keep the N newest such backups in DIR and remove
                          older ones (other files in DIR are never touched)
+  --move-to-server CONNECTION
+                         copy this folder's shop into an empty PostgreSQL database (a libpq
+                         connection string or service name, with no password in it) in one
+                         transaction, then write database.conf so that this till and any
+                         other till given the same file share it
   --help                 show this help and exit
   --version              show the version and exit
 
@@ -95,8 +108,8 @@ the application folder: the folder named by the environment variable LARKSPAN_PO
 the program's own folder. The installed launcher sets LARKSPAN_POS_HOME to the user's data
 folder (~/.local/share/larkspan-pos) unless it is set already.
 
-Exit status: 0 when done, 1 when a backup failed (the reason is printed), 2 for a command line
-that could not be understood.
+Exit status: 0 when done, 1 when a backup or the move failed (the reason is printed), 2 for a
+command line that could not be understood.
 )"_s;
 }
 

@@ -11,10 +11,11 @@ struct CommandLine {
         Version,   // --version
         Backup,    // --backup FILE: one backup to that file
         BackupDir, // --backup-dir DIR [--keep N]: a dated backup in that folder
+        MoveToServer, // --move-to-server CONNECTION: the shop onto a shared server
         Invalid,   // an unknown option or a wrong combination; `error` says which
     };
     Mode mode = Mode::Run;
-    QString destination; // --backup's file or --backup-dir's folder, as given
+    QString destination; // --backup's file, --backup-dir's folder or the server, as given
     int keep = 0;        // --keep: how many dated backups to keep; 0 keeps them all
     QString error;
 };

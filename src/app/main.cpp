@@ -44,6 +44,10 @@ int run_without_window(int argc, char *argv[], const CommandLine &line)
         err << QStringLiteral("larkspan-pos: ") << line.error << Qt::endl
             << QStringLiteral("Try 'larkspan-pos --help' for the options.") << Qt::endl;
         return USAGE_EXIT_CODE;
+    case CommandLine::Mode::MoveToServer: {
+        QCoreApplication app(argc, argv);
+        return run_move_to_server(line, out, err);
+    }
     default: {
         QCoreApplication app(argc, argv);
         return run_backup_command(line, out, err);

@@ -2,6 +2,7 @@
 // wait in a critical box (shown offscreen here), so they are seen on stderr and then ended; the
 // box and the exit status 1 behind it are covered by the login loop's tests.
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -177,4 +180,67 @@ TEST(SharedServer, AnUnreachableServerOrAPasswordInTheSettingIsReported)
         end(*p);
         EXPECT_FALSE(QFile::exists(app.path(u"pos.db"_s)));
     }
+}
+
+// A one-till shop moved onto a server with --move-to-server: every table arrives and
+// database.conf names the server; an occupied server, a password and a running program are
+// refused without writing database.conf.
+TEST(MoveToServer, CopiesTheShopOnceAndPointsTheFolderAtTheServer)
+{
+    const QString conninfo_file = qEnvironmentVariable("POS_TEST_POSTGRES");
+    QFile conninfo(conninfo_file);
+    if (conninfo_file.isEmpty() || !conninfo.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "needs the tests' PostgreSQL server (POS_TEST_POSTGRES)";
+    const QString schema = u"move_%1"_s.arg(QCoreApplication::applicationPid());
+    const QString server =
+        QString::fromUtf8(conninfo.readAll()).trimmed() + u" options='-c search_path=%1'"_s.arg(schema);
+    const auto run_psql = [&](const QString &sql) {
+        QProcess p;
+        p.start(u"psql"_s, {u"-qAt"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-c"_s, sql,
+                             QString::fromUtf8(QFile::encodeName(server))});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    run_psql(u"DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1"_s.arg(schema));
+
+    Installation app;
+    auto first = app.start();
+    ASSERT_TRUE(app.wait_until_ready());
+    const auto move = [&](const QString &connection) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"LARKSPAN_POS_DATABASE"_s);
+        p.setProcessEnvironment(env);
+        p.start(app.path(u"larkspan-pos"_s), {u"--move-to-server"_s, connection});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    // While the program runs on the folder, nothing moves.
+    auto [code, err] = move(server);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains(u"Larkspan POS is running on this folder; close it first."_s))
+        << err.toStdString();
+    end(*first);
+    // A password in the connection is refused before anything is done.
+    std::tie(code, err) = move(server + u" password=secret"_s);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains(u"holds a password"_s)) << err.toStdString();
+    EXPECT_FALSE(err.contains(u"secret"_s));
+    EXPECT_FALSE(QFile::exists(app.path(u"database.conf"_s)));
+
+    std::tie(code, err) = move(server);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_EQ(run_psql(u"SELECT count(*) FROM user_permissions"_s), u"15"_s);
+    EXPECT_EQ(run_psql(u"SELECT name FROM users"_s), u"Admin"_s);
+    QFile conf(app.path(u"database.conf"_s));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(conf.readAll()).contains(server));
+
+    // Moving again is refused: the server holds a shop now.
+    ASSERT_TRUE(QFile::remove(app.path(u"database.conf"_s)));
+    std::tie(code, err) = move(server);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains(u"already holds a shop"_s)) << err.toStdString();
+    run_psql(u"DROP SCHEMA %1 CASCADE"_s.arg(schema));
 }
