@@ -4,11 +4,16 @@
 
 #include "support/app_fixture.h"
 
+#include "core/currency.h"
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/postgres_engine.h"
+#include "core/database/shared_changes.h"
+#include "services/register/register_lookup.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSysInfo>
 
 #include <cmath>
@@ -143,4 +148,33 @@ TEST(SharedDatabase, TheTillIsNamedByTheInstallationOrElseByTheComputer)
         qunsetenv(TILL_NAME_ENV);
     else
         qputenv(TILL_NAME_ENV, kept);
+}
+
+// Another till's commit of a product or of the store settings is told to this till within the
+// second: its kept catalogue shows the product, read alone, and amounts take the new symbol.
+TEST_F(DatabaseValues, AnotherTillsChangesAreToldWithinTheSecond)
+{
+    if (!on_server())
+        GTEST_SKIP() << "one till on pos.db: there is no other till";
+    const std::size_t before = register_catalogue().size();
+    EXPECT_EQ(get_currency_symbol(), DEFAULT_CURRENCY_SYMBOL);
+    SharedChanges &changes = SharedChanges::instance();
+    changes.watch();
+    QSignalSpy told(&changes, &SharedChanges::changed);
+    exec_elsewhere("INSERT INTO products (sku, name, sale_price, is_active) "
+                   "VALUES ('T2-1', 'From till two', 1, 1)");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(told.wait(1000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(told.takeFirst().at(0).toString(), u"products"_s);
+    const std::vector<GridRow> found = register_catalogue().rows(std::nullopt, u"till two"_s);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(register_catalogue().size(), before + 1);
+
+    exec_elsewhere("INSERT INTO store_settings (id, currency_symbol) VALUES (1, '€ ') "
+                   "ON CONFLICT (id) DO UPDATE SET currency_symbol = '€ '");
+    ASSERT_TRUE(told.wait(1000));
+    EXPECT_EQ(told.takeFirst().at(0).toString(), u"store_settings"_s);
+    EXPECT_EQ(get_currency_symbol(), u"€ "_s);
 }

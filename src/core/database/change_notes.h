@@ -12,7 +12,9 @@
 // watched columns) or delete, through temporary triggers: temporary objects live and die with
 // the connection and are never stored in the file, and a write that rolls back takes its notes
 // with it. A write by any other connection, or the connection opened anew, shows in the file's
-// data version or the connection's serial: then the copy is read whole.
+// data version or the connection's serial: then the copy is read whole. On a server shared by
+// several tills, every till's writes are noted in the server's change log, so another till's
+// change is read alone too.
 class ChangeNotes final
 {
 public:

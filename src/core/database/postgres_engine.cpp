@@ -2,6 +2,7 @@
 
 #include "core/database/connection.h"
 #include "core/database/libpq_library.h"
+#include "core/database/schema.h"
 
 #include <charconv>
 #include <cmath>
@@ -373,7 +374,6 @@ PostgresEngine::PostgresEngine(const std::string &conninfo)
         throw DbError("Could not connect to the shop's database server: " + reason,
                       SQLITE_CANTOPEN_CODE, SQLITE_CANTOPEN_CODE);
     }
-    pq.setNoticeProcessor(conn_, ignore_notice, nullptr);
     Result check{checked(conn_, pq.exec(conn_, "SELECT current_setting('server_encoding'), "
                                                "datcollate, datctype, current_database() "
                                                "FROM pg_database "
@@ -392,9 +392,7 @@ PostgresEngine::PostgresEngine(const std::string &conninfo)
                           "LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0.",
                       SQLITE_CANTOPEN_CODE, SQLITE_CANTOPEN_CODE);
     }
-    exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
-         "SET extra_float_digits = 1; SET lock_timeout = " +
-         std::to_string(DB_BUSY_TIMEOUT_MS));
+    set_up_session();
 }
 
 PostgresEngine::~PostgresEngine()
@@ -417,10 +415,28 @@ void PostgresEngine::ensure_connected()
         throw DbError("Could not connect to the shop's database server: " +
                           trimmed(pq.errorMessage(conn_)),
                       SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
-    pq.setNoticeProcessor(conn_, ignore_notice, nullptr);
+    set_up_session();
+}
+
+void PostgresEngine::set_up_session()
+{
+    libpq().setNoticeProcessor(conn_, ignore_notice, nullptr);
     exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
          "SET extra_float_digits = 1; SET lock_timeout = " +
-         std::to_string(DB_BUSY_TIMEOUT_MS));
+         std::to_string(DB_BUSY_TIMEOUT_MS) + "; LISTEN " + SHARED_CHANGES_CHANNEL);
+}
+
+std::vector<std::string> PostgresEngine::take_notifications()
+{
+    const LibpqLibrary &pq = libpq();
+    std::vector<std::string> out;
+    if (pq.status(conn_) != CONNECTION_OK || !pq.consumeInput(conn_))
+        return out;
+    while (PGnotify *note = pq.notifies(conn_)) {
+        out.emplace_back(note->extra ? note->extra : "");
+        pq.freemem(note);
+    }
+    return out;
 }
 
 std::unique_ptr<StatementImpl> PostgresEngine::prepare(const std::string &sql)

@@ -13,6 +13,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct pg_conn;
 
@@ -34,6 +35,10 @@ public:
     void rollback() override;
     bool in_transaction() override;
 
+    // The channels' messages the server sent since the last call (another till's commit of
+    // products or settings, schema.h), without waiting for any.
+    std::vector<std::string> take_notifications();
+
     pg_conn *connection() const { return conn_; }
     // The name of a statement of this text prepared on the server, or empty.
     const std::string &prepared_name(const std::string &text) const;
@@ -42,6 +47,7 @@ public:
 
 private:
     void ensure_connected();
+    void set_up_session();
 
     pg_conn *conn_ = nullptr;
     bool write_locked_ = false;

@@ -195,6 +195,46 @@ std::vector<SecondaryIndex> missing_secondary_indexes()
     return missing;
 }
 
+namespace
+{
+
+// On a shared server, every till notes which products and settings rows its writes change, in
+// change_log, and tells the other tills after its commit (NOTIFY on SHARED_CHANGES_CHANNEL): a
+// till's kept catalogue then reads those rows alone (ChangeNotes). The log keeps the last
+// CHANGE_LOG_KEPT entries; a till that slept longer reads its copy whole.
+constexpr int CHANGE_LOG_KEPT = 100000;
+
+void create_change_log(Session &s)
+{
+    s.exec("CREATE TABLE IF NOT EXISTS change_log (seq BIGINT GENERATED ALWAYS AS IDENTITY "
+           "PRIMARY KEY, tbl TEXT NOT NULL, row_id BIGINT NOT NULL)");
+    s.exec("CREATE OR REPLACE FUNCTION note_change() RETURNS trigger LANGUAGE plpgsql AS $$ "
+           "BEGIN "
+           "IF TG_OP <> 'INSERT' THEN "
+           "INSERT INTO change_log (tbl, row_id) VALUES (TG_TABLE_NAME, OLD.id); END IF; "
+           "IF TG_OP <> 'DELETE' THEN "
+           "INSERT INTO change_log (tbl, row_id) VALUES (TG_TABLE_NAME, NEW.id); END IF; "
+           "RETURN NULL; END $$");
+    s.exec(std::string("CREATE OR REPLACE FUNCTION tell_tills() RETURNS trigger LANGUAGE "
+                       "plpgsql AS $$ BEGIN "
+                       // Emptied whole (a restore): every till reads its copy whole.
+                       "IF TG_OP = 'TRUNCATE' THEN "
+                       "INSERT INTO change_log (tbl, row_id) VALUES (TG_TABLE_NAME, -1); END IF; "
+                       "PERFORM pg_notify('") +
+           SHARED_CHANGES_CHANNEL + "', TG_TABLE_NAME); RETURN NULL; END $$");
+    for (const char *table : {"products", "store_settings"}) {
+        const std::string t = table;
+        s.exec("CREATE OR REPLACE TRIGGER " + t + "_noted AFTER INSERT OR UPDATE OR DELETE ON " +
+               t + " FOR EACH ROW EXECUTE FUNCTION note_change()");
+        s.exec("CREATE OR REPLACE TRIGGER " + t + "_told AFTER INSERT OR UPDATE OR DELETE OR "
+               "TRUNCATE ON " + t + " FOR EACH STATEMENT EXECUTE FUNCTION tell_tills()");
+    }
+    s.exec("DELETE FROM change_log WHERE seq <= (SELECT max(seq) FROM change_log) - " +
+           std::to_string(CHANGE_LOG_KEPT));
+}
+
+} // namespace
+
 void init_db()
 {
     auto s = get_session();
@@ -212,6 +252,8 @@ void init_db()
         if (has_column(s, ix.table, ix.column))
             s.exec(ix.create_sql());
     }
+    if (shared_engine())
+        create_change_log(s);
     if (schema_version(s) < SCHEMA_VERSION)
         set_schema_version(s, SCHEMA_VERSION);
     s.commit();

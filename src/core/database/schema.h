@@ -35,6 +35,10 @@ struct SecondaryIndex {
 };
 const std::vector<SecondaryIndex> &secondary_indexes();
 
+// The channel on which a shared server tells every till that products or the store settings
+// changed (the table's name is the message).
+inline constexpr const char *SHARED_CHANGES_CHANNEL = "larkspan_changes";
+
 // The version of the file's layout this program writes, kept in PRAGMA user_version.
 inline constexpr int SCHEMA_VERSION = 1;
 

@@ -1,6 +1,7 @@
 #include "ui/register/sale_window.h"
 
 #include "core/currency.h"
+#include "core/database/shared_changes.h"
 #include "core/formatting.h"
 #include "core/permissions.h"
 #include "core/theme_prefs.h"
@@ -76,6 +77,16 @@ SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sid
     populate_grid();
     refresh_all();
     payment_->paid_amount_input()->setFocus();
+    // Another till sharing the server saved, imported, deleted or adjusted products, or changed
+    // the store settings: the tiles and totals follow within the second.
+    SharedChanges::instance().watch();
+    connect(&SharedChanges::instance(), &SharedChanges::changed, this,
+            guarded("shared change", [this](const QString &table) {
+                if (table == u"products"_s)
+                    populate_grid();
+                else
+                    refresh_all();
+            }));
 }
 
 SaleWindow::~SaleWindow() = default;
