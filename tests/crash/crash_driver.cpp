@@ -12,12 +12,19 @@
 // note of a killed backup is left anywhere in the folder.
 //
 // "crash_test concurrent" instead runs two workers side by side to the end: no write may fail.
+//
+// "crash_test postgres" does both against the tests' PostgreSQL server (the file POS_TEST_POSTGRES
+// names, in a schema of its own), as two tills sharing it would: the two workers side by side,
+// then SERVER_KILLS kills of one of them mid-write. Each check reads the server's tables as a
+// backup takes them (the worker's "export").
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -38,6 +45,11 @@ namespace
 {
 
 constexpr int KILLS = 100;
+constexpr int SERVER_KILLS = 30;
+
+// The worker, and in the server's run where its tables are copied for each check.
+QString worker_path;
+bool on_server = false;
 constexpr int MIN_RUN_MS = 40;
 constexpr int MAX_RUN_MS = 300;
 
@@ -111,6 +123,17 @@ const std::pair<const char *, const char *> COUNT_RULES[] = {
 // Checks the file as the program's next start finds it; returns the number of sales in it.
 int64_t check(int kill, const QString &db_path, const Reported &reported)
 {
+    if (on_server) {
+        QFile::remove(db_path);
+        QProcess copy;
+        copy.start(worker_path, {QFileInfo(db_path).absolutePath(), u"export"_s, db_path});
+        if (!copy.waitForFinished(120000) || copy.exitCode() != 0) {
+            violation(kill, "the server's tables could not be read: " +
+                                copy.readAllStandardOutput().toStdString() +
+                                copy.readAllStandardError().toStdString());
+            return 0;
+        }
+    }
     try {
         // Read-write, as the program opens it: a hot journal is rolled back on first read.
         SQLite::Database db(db_path.toStdString(), SQLite::OPEN_READWRITE);
@@ -281,7 +304,36 @@ int main(int argc, char **argv)
         std::printf("crash test: no temporary folder\n");
         return 1;
     }
-    const QString db_path = QDir(folder.path()).filePath(u"pos.db"_s);
+    worker_path = worker;
+    QString db_path = QDir(folder.path()).filePath(u"pos.db"_s);
+    // The run against a server: a schema of its own there, dropped at the end.
+    on_server = argc > 1 && std::string(argv[1]) == "postgres";
+    QString server;
+    QString schema = u"crash_%1"_s.arg(QCoreApplication::applicationPid());
+    const auto psql = [&](const QString &sql) {
+        QProcess p;
+        p.start(u"psql"_s, {u"-qAt"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-c"_s, sql, server});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    if (on_server) {
+        QFile file(qEnvironmentVariable("POS_TEST_POSTGRES"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::printf("crash test: no test server (POS_TEST_POSTGRES)\n");
+            return 1;
+        }
+        server = QString::fromUtf8(file.readAll()).trimmed();
+        if (!psql(u"CREATE SCHEMA %1"_s.arg(schema))) {
+            std::printf("crash test: the test server refused a schema\n");
+            return 1;
+        }
+        qputenv("LARKSPAN_POS_DATABASE",
+                (server + u" options='-c search_path=%1'"_s.arg(schema)).toUtf8());
+        db_path = QDir(folder.path()).filePath(u"server_tables.db"_s);
+    }
+    const auto drop_schema = qScopeGuard([&] {
+        if (on_server)
+            psql(u"DROP SCHEMA %1 CASCADE"_s.arg(schema));
+    });
 
     QProcess setup;
     setup.start(worker, {folder.path(), u"setup"_s});
@@ -291,11 +343,15 @@ int main(int argc, char **argv)
     }
     if (argc > 1 && std::string(argv[1]) == "concurrent")
         return concurrent(worker, folder.path(), db_path);
+    if (on_server && concurrent(worker, folder.path(), db_path) != 0)
+        return 1;
     if (argc > 1 && std::string(argv[1]) == "restores")
         return restores(worker, folder.path(), db_path);
 
     const unsigned seed = std::random_device{}();
-    std::printf("crash test: seed %u, %d kills\n", seed, KILLS);
+    const int kills_wanted = on_server ? SERVER_KILLS : KILLS;
+    std::printf("crash test: seed %u, %d kills%s\n", seed, kills_wanted,
+                on_server ? " of a till on the server" : "");
     std::fflush(stdout);
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> run_ms(MIN_RUN_MS, MAX_RUN_MS);
@@ -305,7 +361,7 @@ int main(int argc, char **argv)
     int64_t sales = 0;
     int kills = 0;
     const auto started = std::chrono::steady_clock::now();
-    for (int kill = 1; kill <= KILLS; ++kill) {
+    for (int kill = 1; kill <= kills_wanted; ++kill) {
         QProcess p;
         p.start(worker, {folder.path(), u"run"_s, QString::number(rng())});
         if (!p.waitForStarted(10000)) {
@@ -345,5 +401,5 @@ int main(int argc, char **argv)
                 kills, static_cast<long long>(sales), static_cast<long long>(reported.sales.size()),
                 static_cast<long long>(writes), violations.size(), seconds.count());
     std::fflush(stdout);
-    return violations.empty() && kills == KILLS ? 0 : 1;
+    return violations.empty() && kills == kills_wanted ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "core/database/session.h"
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
+#include "core/database/snapshot.h"
 #include "core/permissions.h"
 #include "core/pricing.h"
 #include "services/admin/backup_service.h"
@@ -262,9 +263,11 @@ private:
         std::optional<int64_t> item;
         {
             auto s = get_session();
+            const int64_t last =
+                dbmap::scalar<int64_t>(s, "SELECT coalesce(max(id), 0) FROM sale_items").value_or(0);
             item = dbmap::scalar<int64_t>(
-                s, "SELECT id FROM sale_items WHERE id >= (SELECT abs(random()) % "
-                   "(coalesce(max(id), 0) + 1) FROM sale_items) ORDER BY id LIMIT 1");
+                s, "SELECT id FROM sale_items WHERE id >= ? ORDER BY id LIMIT 1",
+                int64_t(pick_int(0, int(last))));
         }
         if (!item)
             return;
@@ -388,6 +391,11 @@ int main(int argc, char **argv)
                     report(u"RESTORED "_s + name);
                 }
             }
+        }
+        // The tables of a shared server as a file, for the driver's checks.
+        if (mode == "export" && argc > 3) {
+            export_snapshot(QString::fromLocal8Bit(argv[3]), [](int, int) {});
+            return 0;
         }
         if (mode == "start") {
             remove_backup_leftovers();
