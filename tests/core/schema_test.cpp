@@ -59,7 +59,7 @@ const std::map<std::string, std::vector<std::string>> EXPECTED = {
     {"shifts",
      {"id INTEGER NN PK", "cashier_id INTEGER FK=users", "opening_cash FLOAT",
       "closing_cash FLOAT", "opened_at DATETIME", "closed_at DATETIME", "z_number INTEGER",
-      "store_total_at_close FLOAT", "held_open_at_close INTEGER"}},
+      "store_total_at_close FLOAT", "held_open_at_close INTEGER", "till_name VARCHAR(100)"}},
     {"sales",
      {"id INTEGER NN PK", "invoice_no VARCHAR(30) NN U", "cashier_id INTEGER FK=users",
       "shift_id INTEGER FK=shifts", "subtotal FLOAT", "tax_total FLOAT", "discount_total FLOAT",

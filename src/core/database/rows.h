@@ -144,6 +144,7 @@ struct Shift {
     OptInt z_number;                // set when closed: 1, 2, ... across the store
     OptDouble store_total_at_close; // every sale's grand total in the store, when closed
     OptInt held_open_at_close;      // the cashier's held sales still open, when closed
+    OptText till_name;              // the till that opened it, where tills share a server
 };
 
 struct Sale {

@@ -148,6 +148,7 @@ POS_TABLE(Shift, "shifts")
     col("z_number", &Shift::z_number, "INTEGER"),
     col("store_total_at_close", &Shift::store_total_at_close, "FLOAT"),
     col("held_open_at_close", &Shift::held_open_at_close, "INTEGER"),
+    col("till_name", &Shift::till_name, "VARCHAR(100)"),
 POS_TABLE_END;
 
 POS_TABLE(Sale, "sales")

@@ -1,6 +1,7 @@
 #include "services/register/shifts.h"
 
 #include "core/app_paths.h"
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/formatting.h"
 #include "core/stored_time.h"
@@ -286,6 +287,9 @@ int64_t open_shift(int64_t cashier_id, double opening_cash)
     Shift shift;
     shift.cashier_id = cashier_id;
     shift.opening_cash = opening_cash;
+    // Where tills share a server, the shift tells which till it was opened at.
+    if (database_is_shared())
+        shift.till_name = till_name();
     dbmap::insert(s, shift);
     s.commit();
     return shift.id;

@@ -5,6 +5,7 @@
 #include "support/app_fixture.h"
 
 #include "core/app_paths.h"
+#include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/stored_time.h"
 #include "services/customers/sales_returns.h"
@@ -114,9 +115,18 @@ protected:
 TEST_F(Shifts, SalesCarryTheCashiersOpenShiftOnly)
 {
     const int64_t before = sell(amina, {CartLine(soap, 1)}, {{u"cash"_s, 20}});
+    qputenv(TILL_NAME_ENV, "Front <till>");
     const int64_t shift = open_shift(amina, 50);
+    qunsetenv(TILL_NAME_ENV);
     EXPECT_EQ(open_shift_of(amina)->id, shift);
     EXPECT_EQ(open_shift_of(bo), std::nullopt);
+    // Where tills share a server the shift names the till it was opened at; a one-till shop's
+    // shift names none.
+    {
+        auto s = get_session();
+        EXPECT_EQ(dbmap::find<Shift>(s, shift)->till_name,
+                  on_server() ? std::optional(u"Front <till>"_s) : std::nullopt);
+    }
     const int64_t during = sell(amina, {CartLine(soap, 1)}, {{u"card"_s, 20}});
     const int64_t other_cashier = sell(bo, {CartLine(soap, 1)}, {{u"cash"_s, 20}});
     close_shift(shift, amina, 70);
