@@ -178,3 +178,36 @@ TEST_F(DatabaseValues, AnotherTillsChangesAreToldWithinTheSecond)
     EXPECT_EQ(told.takeFirst().at(0).toString(), u"store_settings"_s);
     EXPECT_EQ(get_currency_symbol(), u"€ "_s);
 }
+
+// The server drops this till's connection (restarted, the network cut): the write under way
+// fails and is reported like any other, nothing of it is kept, and the next one connects anew.
+TEST_F(DatabaseValues, ALostConnectionFailsTheWriteAndTheNextOneGoesThrough)
+{
+    if (!on_server())
+        GTEST_SKIP() << "pos.db has no connection to lose";
+    int64_t backend = 0;
+    {
+        auto s = get_read_session();
+        backend = *dbmap::scalar<int64_t>(s, "SELECT pg_backend_pid()");
+    }
+    exec_elsewhere("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+    EXPECT_THROW(
+        {
+            auto s = get_session();
+            Category lost;
+            lost.name = u"Lost"_s;
+            dbmap::insert(s, lost);
+            s.commit();
+        },
+        DbError);
+    EXPECT_EQ(open_session_count(), 0);
+    auto s = get_session();
+    Category kept;
+    kept.name = u"Kept"_s;
+    dbmap::insert(s, kept);
+    s.commit();
+    QStringList names;
+    for (const Category &c : dbmap::select<Category>(s, "ORDER BY id"))
+        names << c.name;
+    EXPECT_EQ(names, QStringList{u"Kept"_s});
+}
