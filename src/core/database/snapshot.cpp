@@ -59,6 +59,18 @@ std::vector<std::string> file_columns(sqlite3 *db, const std::string &table)
     return columns;
 }
 
+// The columns of a table on the server (none when it has no such table).
+std::vector<std::string> server_columns(PostgresEngine &server, const std::string &table)
+{
+    std::vector<std::string> columns;
+    const auto st = server.prepare("SELECT column_name FROM information_schema.columns WHERE "
+                                   "table_schema = current_schema() AND table_name = ?");
+    st->bind_text(1, table);
+    while (st->step())
+        columns.emplace_back(*st->bytes(0));
+    return columns;
+}
+
 } // namespace
 
 void export_snapshot(const QString &destination, const std::function<void(int, int)> &step)
@@ -78,9 +90,21 @@ void export_snapshot(const QString &destination, const std::function<void(int, i
         exec_sql(db, t.create_table);
         for (const std::string &ix : t.create_indexes)
             exec_sql(db, ix);
+        // The columns the server's table has: one made by an older program lacks the newer
+        // ones, which the file then holds as null.
+        const std::vector<std::string> present = server_columns(*server, t.name);
         std::vector<std::string> names;
-        for (const TableDdl::Column &c : t.columns)
-            names.push_back(c.name);
+        std::vector<std::string> types;
+        for (const TableDdl::Column &c : t.columns) {
+            if (std::find(present.begin(), present.end(), c.name) != present.end()) {
+                names.push_back(c.name);
+                types.push_back(c.type);
+            }
+        }
+        if (names.empty()) {
+            step(++done, total);
+            continue;
+        }
         auto insert = prepare(db, "INSERT INTO " + t.name + " (" + joined(names) + ") VALUES (" +
                                       joined(names, "?") + ")");
         server->exec("DECLARE snapshot NO SCROLL CURSOR FOR SELECT " + joined(names) + " FROM " +
@@ -93,8 +117,8 @@ void export_snapshot(const QString &destination, const std::function<void(int, i
             while (fetch->step()) {
                 ++rows;
                 sqlite3_reset(insert.get());
-                for (int i = 0; i < int(t.columns.size()); ++i) {
-                    const std::string &type = t.columns[std::size_t(i)].type;
+                for (int i = 0; i < int(names.size()); ++i) {
+                    const std::string &type = types[std::size_t(i)];
                     sqlite3_stmt *st = insert.get();
                     if (fetch->is_null(i))
                         check(db, sqlite3_bind_null(st, i + 1));

@@ -12,6 +12,7 @@
 #include "services/admin/users.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QDir>
 #include <QFile>
@@ -430,6 +431,29 @@ TEST_F(BackupServiceTest, AShopMovesBetweenAServerAndAOneTillFolderWhole)
     dbmap::insert(s, c);
     EXPECT_EQ(c.id, dbmap::scalar<int64_t>(s, "SELECT max(id) FROM customers"));
     EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT count(*) FROM customers"), 3);
+}
+
+// A server whose tables an older program made (without a column this one writes) is backed up
+// before any newer till has started on it, e.g. by the nightly backup: the column is empty in
+// the backup's pos.db, and every row is there.
+TEST_F(BackupServiceTest, AServerLaidOutByAnOlderProgramIsBackedUpWhole)
+{
+    if (!on_server())
+        GTEST_SKIP() << "pos.db is copied as it is";
+    fill_shop(u"OLD"_s);
+    exec_elsewhere("INSERT INTO shifts (cashier_id, opening_cash) VALUES (1, 5)");
+    exec_elsewhere("ALTER TABLE shifts DROP COLUMN till_name");
+    const QString zip = out(u"old.zip"_s);
+    create_backup(zip);
+    const QString folder = validate_backup(zip);
+    SQLite::Database file(QDir(folder).filePath(u"pos.db"_s).toStdString());
+    SQLite::Statement shift(file, "SELECT opening_cash, till_name IS NULL FROM shifts");
+    ASSERT_TRUE(shift.executeStep());
+    EXPECT_EQ(shift.getColumn(0).getDouble(), 5.0);
+    EXPECT_EQ(shift.getColumn(1).getInt(), 1);
+    SQLite::Statement sale(file, "SELECT invoice_no FROM sales");
+    ASSERT_TRUE(sale.executeStep());
+    EXPECT_EQ(sale.getColumn(0).getString(), "INV-OLD");
 }
 
 TEST_F(BackupServiceTest, FailureWhileReplacingTheDatabaseLeavesTheOldDataWhole)
