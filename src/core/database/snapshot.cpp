@@ -59,6 +59,25 @@ std::vector<std::string> file_columns(sqlite3 *db, const std::string &table)
     return columns;
 }
 
+// The table's columns that a copy of it holds (`present`), with their declared types, in the
+// table's order.
+struct PresentColumns {
+    std::vector<std::string> names;
+    std::vector<std::string> types;
+};
+
+PresentColumns columns_present(const TableDdl &table, const std::vector<std::string> &present)
+{
+    PresentColumns out;
+    for (const TableDdl::Column &c : table.columns) {
+        if (std::find(present.begin(), present.end(), c.name) != present.end()) {
+            out.names.push_back(c.name);
+            out.types.push_back(c.type);
+        }
+    }
+    return out;
+}
+
 // The columns of a table on the server (none when it has no such table).
 std::vector<std::string> server_columns(PostgresEngine &server, const std::string &table)
 {
@@ -92,15 +111,7 @@ void export_snapshot(const QString &destination, const std::function<void(int, i
             exec_sql(db, ix);
         // The columns the server's table has: one made by an older program lacks the newer
         // ones, which the file then holds as null.
-        const std::vector<std::string> present = server_columns(*server, t.name);
-        std::vector<std::string> names;
-        std::vector<std::string> types;
-        for (const TableDdl::Column &c : t.columns) {
-            if (std::find(present.begin(), present.end(), c.name) != present.end()) {
-                names.push_back(c.name);
-                types.push_back(c.type);
-            }
-        }
+        const auto [names, types] = columns_present(t, server_columns(*server, t.name));
         if (names.empty()) {
             step(++done, total);
             continue;
@@ -162,15 +173,7 @@ void import_snapshot(const QString &source, const std::function<void(int, int)> 
     server->exec("TRUNCATE " + joined(names) + " RESTART IDENTITY");
     int done = 0;
     for (const TableDdl &t : tables) {
-        const std::vector<std::string> present = file_columns(db, t.name);
-        std::vector<std::string> columns;
-        std::vector<std::string> types;
-        for (const TableDdl::Column &c : t.columns) {
-            if (std::find(present.begin(), present.end(), c.name) != present.end()) {
-                columns.push_back(c.name);
-                types.push_back(c.type);
-            }
-        }
+        const std::vector<std::string> columns = columns_present(t, file_columns(db, t.name)).names;
         if (!columns.empty()) {
             auto read = prepare(db, "SELECT " + joined(columns) + " FROM " + t.name);
             const auto insert = server->prepare("INSERT INTO " + t.name + " (" + joined(columns) +
