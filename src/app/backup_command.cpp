@@ -126,7 +126,7 @@ int run_move_to_server(const CommandLine &line, QTextStream &out, QTextStream &e
             return refuse(u"the server's database already holds a shop; give an empty one."_s);
         init_db();
         close_db_connection();
-        import_snapshot(DB_PATH(), [](int, int) {});
+        import_snapshot(DB_PATH(), app_path(u"product_images"_s), [](int, int) {});
         QSaveFile conf(app_path(QString::fromLatin1(DATABASE_CONF)));
         if (!conf.open(QIODevice::WriteOnly) ||
             conf.write((u"# The shared database server this till works on (see larkspan-pos "

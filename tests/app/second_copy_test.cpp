@@ -229,8 +229,17 @@ TEST(MoveToServer, CopiesTheShopOnceAndPointsTheFolderAtTheServer)
     EXPECT_FALSE(err.contains(u"secret"_s));
     EXPECT_FALSE(QFile::exists(app.path(u"database.conf"_s)));
 
+    // The folder's pictures move with the shop, for every till to show.
+    ASSERT_TRUE(QDir().mkpath(app.path(u"product_images"_s)));
+    QFile picture(app.path(u"product_images/p1.png"_s));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("picture one");
+    picture.close();
     std::tie(code, err) = move(server);
     EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_EQ(run_psql(u"SELECT file_name || ':' || convert_from(data, 'UTF8') "
+                       u"FROM product_pictures"_s),
+              u"p1.png:picture one"_s);
     EXPECT_EQ(run_psql(u"SELECT count(*) FROM user_permissions"_s), u"15"_s);
     EXPECT_EQ(run_psql(u"SELECT name FROM users"_s), u"Admin"_s);
     QFile conf(app.path(u"database.conf"_s));

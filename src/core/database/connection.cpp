@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QSysInfo>
+#include <QUuid>
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -69,6 +70,12 @@ QString database_server_setting()
             return line;
     }
     return {};
+}
+
+const std::string &program_mark()
+{
+    static const std::string mark = QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    return mark;
 }
 
 QString till_name()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 class Statement;
 
@@ -29,6 +30,9 @@ QString database_server_setting();
 // Whether the shop's data is on a shared server rather than in pos.db (read once per opening
 // of the connection, so a test may change it between connections).
 bool database_is_shared();
+
+// A mark that tells this running copy of the program from every other, on any computer.
+const std::string &program_mark();
 
 // The environment variable that names this till among those sharing a server.
 inline constexpr const char *TILL_NAME_ENV = "LARKSPAN_POS_TILL";

@@ -201,10 +201,11 @@ namespace
 // On a shared server, every till notes which products and settings rows its writes change, in
 // change_log, and tells the other tills after its commit (NOTIFY on SHARED_CHANGES_CHANNEL): a
 // till's kept catalogue then reads those rows alone (ChangeNotes). The log keeps the last
-// CHANGE_LOG_KEPT entries; a till that slept longer reads its copy whole.
+// CHANGE_LOG_KEPT entries; a till that slept longer reads its copy whole. The products'
+// pictures are kept on the server too (PICTURES_TABLE_DDL).
 constexpr int CHANGE_LOG_KEPT = 100000;
 
-void create_change_log(Session &s)
+void create_shared_tables(Session &s)
 {
     s.exec("CREATE TABLE IF NOT EXISTS change_log (seq BIGINT GENERATED ALWAYS AS IDENTITY "
            "PRIMARY KEY, tbl TEXT NOT NULL, row_id BIGINT NOT NULL)");
@@ -229,6 +230,7 @@ void create_change_log(Session &s)
         s.exec("CREATE OR REPLACE TRIGGER " + t + "_told AFTER INSERT OR UPDATE OR DELETE OR "
                "TRUNCATE ON " + t + " FOR EACH STATEMENT EXECUTE FUNCTION tell_tills()");
     }
+    s.exec(PICTURES_TABLE_DDL);
     s.exec("DELETE FROM change_log WHERE seq <= (SELECT max(seq) FROM change_log) - " +
            std::to_string(CHANGE_LOG_KEPT));
 }
@@ -253,7 +255,7 @@ void init_db()
             s.exec(ix.create_sql());
     }
     if (shared_engine())
-        create_change_log(s);
+        create_shared_tables(s);
     if (schema_version(s) < SCHEMA_VERSION)
         set_schema_version(s, SCHEMA_VERSION);
     s.commit();

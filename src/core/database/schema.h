@@ -38,6 +38,14 @@ const std::vector<SecondaryIndex> &secondary_indexes();
 // The channel on which a shared server tells every till that products or the store settings
 // changed (the table's name is the message).
 inline constexpr const char *SHARED_CHANGES_CHANNEL = "larkspan_changes";
+// The message on that channel when a backup was restored onto the server, followed by the
+// restoring program's program_mark(): every other till must start again.
+inline constexpr const char *SHOP_RESTORED_MESSAGE = "restored ";
+
+// Where tills share a server, the pictures chosen for products, each under its file name in a
+// till's product_images folder (its path there, for one in a subfolder).
+inline constexpr const char *PICTURES_TABLE_DDL =
+    "CREATE TABLE IF NOT EXISTS product_pictures (file_name TEXT PRIMARY KEY, data BYTEA NOT NULL)";
 
 // The version of the file's layout this program writes, kept in PRAGMA user_version.
 inline constexpr int SCHEMA_VERSION = 1;

@@ -3,6 +3,8 @@
 #include "core/currency.h"
 #include "core/database/engine.h"
 #include "core/database/postgres_engine.h"
+#include "core/database/schema.h"
+#include "core/product_pictures.h"
 
 #include <set>
 
@@ -43,11 +45,21 @@ void SharedChanges::poll()
     if (!server)
         return;
     std::set<std::string> tables;
-    for (std::string &table : server->take_notifications())
-        tables.insert(std::move(table));
+    bool restored = false;
+    const std::string_view restored_message = SHOP_RESTORED_MESSAGE;
+    for (std::string &message : server->take_notifications()) {
+        if (message.starts_with(restored_message))
+            restored = restored || message.substr(restored_message.size()) != program_mark();
+        else
+            tables.insert(std::move(message));
+    }
     for (const std::string &table : tables) {
         if (table == "store_settings")
             forget_currency_symbol();
+        if (table == "products")
+            forget_missing_pictures();
         Q_EMIT changed(QString::fromStdString(table));
     }
+    if (restored)
+        Q_EMIT restored_elsewhere();
 }

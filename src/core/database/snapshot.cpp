@@ -4,10 +4,18 @@
 #include "core/database/schema.h"
 #include "core/database/sqlite_connection.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,7 +98,100 @@ std::vector<std::string> server_columns(PostgresEngine &server, const std::strin
     return columns;
 }
 
+// The file under `folder` for a picture's name on the server, or empty when the name would lead
+// outside the folder (the server's rows are not this till's to trust with its files).
+QString picture_target(const QString &folder, const QString &name)
+{
+    const QString root = QDir::cleanPath(folder) + u'/';
+    const QString target = QDir::cleanPath(root + name);
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || !target.startsWith(root) ||
+        target.size() == root.size())
+        return {};
+    return target;
+}
+
+[[noreturn]] void file_failure(const QString &what, const QString &path, const QString &why)
+{
+    throw std::runtime_error(
+        QStringLiteral("Could not %1 %2: %3").arg(what, path, why).toStdString());
+}
+
+// Replaces the server's pictures with the files under `folder`, within the open transaction.
+void put_pictures(PostgresEngine &server, const QString &folder)
+{
+    server.exec(PICTURES_TABLE_DDL);
+    server.exec("TRUNCATE product_pictures");
+    const auto insert = server.prepare(
+        "INSERT INTO product_pictures (file_name, data) VALUES (?1, decode(?2, 'base64'))");
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            file_failure(QStringLiteral("read"), path, file.errorString());
+        insert->reset();
+        insert->bind_text(1, base.relativeFilePath(path).toStdString());
+        insert->bind_text(2, file.readAll().toBase64().toStdString());
+        insert->step();
+    }
+}
+
 } // namespace
+
+QStringList copy_server_pictures(const QString &folder)
+{
+    const auto server = server_connection();
+    server->begin_read();
+    // A server no till of this program has started on since it kept pictures has none.
+    const auto exists = server->prepare("SELECT to_regclass('product_pictures') IS NOT NULL");
+    if (!exists->step() || exists->int64(0) == 0)
+        return {};
+    struct Kept {
+        QString name;
+        int64_t size;
+    };
+    std::vector<Kept> kept;
+    {
+        const auto list = server->prepare(
+            "SELECT file_name, octet_length(data) FROM product_pictures ORDER BY file_name");
+        while (list->step()) {
+            const std::string_view name = *list->bytes(0);
+            kept.push_back({QString::fromUtf8(name.data(), qsizetype(name.size())),
+                            list->int64(1)});
+        }
+    }
+    const auto fetch = server->prepare(
+        "SELECT encode(data, 'base64') FROM product_pictures WHERE file_name = ?1");
+    QStringList names;
+    for (const Kept &k : kept) {
+        const QString target = picture_target(folder, k.name);
+        if (target.isEmpty())
+            continue;
+        names.append(QDir(folder).relativeFilePath(target));
+        const QFileInfo info(target);
+        if (info.isFile() && info.size() == k.size)
+            continue;
+        fetch->reset();
+        fetch->bind_text(1, k.name.toStdString());
+        if (!fetch->step()) { // removed since the list was read: not in this snapshot after all
+            names.removeLast();
+            continue;
+        }
+        const std::string_view text = *fetch->bytes(0);
+        const QByteArray data =
+            QByteArray::fromBase64(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+        if (!QDir().mkpath(info.absolutePath()))
+            file_failure(QStringLiteral("create"), info.absolutePath(),
+                         QStringLiteral("the folder could not be made"));
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            file_failure(QStringLiteral("write"), target, file.errorString());
+    }
+    server->rollback();
+    return names;
+}
 
 void export_snapshot(const QString &destination, const std::function<void(int, int)> &step)
 {
@@ -157,8 +258,8 @@ void export_snapshot(const QString &destination, const std::function<void(int, i
     exec_sql(db, "COMMIT");
 }
 
-void import_snapshot(const QString &source, const std::function<void(int, int)> &step,
-                     bool *complete)
+void import_snapshot(const QString &source, const QString &pictures,
+                     const std::function<void(int, int)> &step, bool *complete)
 {
     const std::vector<TableDdl> tables = schema_ddl(EngineKind::Sqlite);
     const int total = int(tables.size());
@@ -211,6 +312,13 @@ void import_snapshot(const QString &source, const std::function<void(int, int)> 
                      t.name + "), 0) + 1, false)");
         step(++done, total);
     }
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        put_pictures(*server, pictures);
+    // Sent at the commit, to every till but this program (its own connection marks it).
+    const auto tell = server->prepare("SELECT pg_notify(?1, ?2)");
+    tell->bind_text(1, SHARED_CHANGES_CHANNEL);
+    tell->bind_text(2, std::string(SHOP_RESTORED_MESSAGE) + program_mark());
+    tell->step();
     server->commit();
     if (complete)
         *complete = true;

@@ -112,6 +112,19 @@ std::vector<ArchiveFile> picture_files()
     return files;
 }
 
+// Where tills share a server: every picture it keeps, copied into this till's product_images
+// first where it lacks them. Pictures only this till has are not the shop's.
+std::vector<ArchiveFile> server_picture_files()
+{
+    std::vector<ArchiveFile> files;
+    const QString root = app_path(BACKUP_IMAGES_ARCNAME);
+    for (const QString &name : copy_server_pictures(root)) {
+        const QString path = QDir(root).filePath(name);
+        files.push_back({path, BACKUP_IMAGES_ARCNAME + u'/' + name, QFileInfo(path).size()});
+    }
+    return files;
+}
+
 // `buffer` holds CHUNK_BYTES, shared by every file: a fresh megabyte per chunk would be fresh
 // pages, each a page fault, hundreds of thousands over a big shop.
 void add_to_zip(QuaZip &zip, const ArchiveFile &file, QByteArray &buffer, BackupProgress &state,
@@ -278,7 +291,7 @@ void replace_live_database(const QString &extracted_db, const BackupProgressFn &
 {
     if (on_server()) {
         import_snapshot(
-            extracted_db,
+            extracted_db, QFileInfo(extracted_db).dir().filePath(BACKUP_IMAGES_ARCNAME),
             [&](int done, int total) {
                 report(progress, {Stage::ReplacingDatabase, done, total, 0, 0});
             },
@@ -382,7 +395,7 @@ void create_backup(const QString &destination, const BackupProgressFn &progress)
     else
         copy_database(snapshot, DB_PATH(), Stage::CopyingDatabase, progress);
     std::vector<ArchiveFile> files{{snapshot, BACKUP_DB_ARCNAME, QFileInfo(snapshot).size()}};
-    for (ArchiveFile &f : picture_files())
+    for (ArchiveFile &f : on_server() ? server_picture_files() : picture_files())
         files.push_back(std::move(f));
     write_archive(partial, files, progress);
     replace_file(partial, destination);

@@ -274,6 +274,16 @@ void ProductDialog::upload_image()
                             u"Could not copy image: %1"_s.arg(file.errorString()));
         return;
     }
+    // Where tills share a server, the other tills fetch the picture from there.
+    try {
+        share_picture(target);
+    } catch (const std::exception &e) {
+        QFile::remove(target);
+        prompter().critical(this, u"Upload Failed"_s,
+                            u"Could not keep the image on the shop's database server: %1"_s.arg(
+                                QString::fromUtf8(e.what())));
+        return;
+    }
     image_path_ = target;
     refresh_preview();
 }

@@ -21,8 +21,9 @@ class RecordTableModel;
 
 // The modal product editor: add mode without a product, edit mode with the product as loaded
 // by the caller and its tiers. It validates nothing; the caller checks get_data() after Save.
-// An uploaded picture is copied into the product_images folder at once, and no picture file is
-// ever deleted here (not on removal, replacement or cancel).
+// An uploaded picture is copied into the product_images folder at once (and, where tills share
+// a server, kept there for the other tills), and no picture file is ever deleted here (not on
+// removal, replacement or cancel).
 class ProductDialog final : public QDialog {
     Q_OBJECT
 public:

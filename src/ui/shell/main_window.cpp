@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/connection.h"
+#include "core/database/shared_changes.h"
 #include "core/permissions.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/widgets/action.h"
@@ -104,6 +105,23 @@ MainWindow::MainWindow(const User &user, std::function<void()> on_logout,
     const ScreenEntry landing = landing_entry();
     if (landing.factory)
         navigate_to(landing.factory, landing.label);
+
+    // Where tills share a server, a backup restored at another one ends this one's work: what
+    // it holds in memory (a cart, the catalogue, the open shift) belongs to the shop before.
+    SharedChanges::instance().watch();
+    connect(&SharedChanges::instance(), &SharedChanges::restored_elsewhere, this,
+            guarded("restored at another till", [this] { close_for_restore(); }));
+}
+
+void MainWindow::close_for_restore()
+{
+    if (closing_for_restore_)
+        return;
+    closing_for_restore_ = true;
+    prompter().information(this, u"Shop Restored"_s,
+                           u"The shop's data was restored from a backup at another till.\n\n"
+                           "The app will now close. Please reopen it."_s);
+    close();
 }
 
 ScreenEntry MainWindow::landing_entry() const

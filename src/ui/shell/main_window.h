@@ -25,6 +25,8 @@ public:
     void toggle_sidebar();
     void logout();
     void show_about();
+    // Says that another till restored a backup onto the shared server, and closes the program.
+    void close_for_restore();
 
     // For the start-up loop and tests.
     const QList<ScreenEntry> &available_entries() const { return available_; }
@@ -49,4 +51,5 @@ private:
     QFrame *sidebar_;
     QStackedWidget *content_;
     bool logging_out_ = false;
+    bool closing_for_restore_ = false;
 };

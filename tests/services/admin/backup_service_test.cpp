@@ -4,7 +4,9 @@
 #include "core/app_paths.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
+#include "core/database/postgres_engine.h"
 #include "core/database/schema.h"
+#include "core/database/shared_changes.h"
 #include "core/database/snapshot.h"
 #include "core/permissions.h"
 #include "core/product_pictures.h"
@@ -18,9 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include <sys/file.h>
 
@@ -126,9 +132,49 @@ protected:
 
     QString out(const QString &name) const { return QDir(out_.path()).filePath(name); }
 
+    // A picture in this till's product_images; where tills share a server, kept there too, as
+    // the product editor keeps the pictures it is given.
     void write_picture(const QString &relative, const QByteArray &data)
     {
         write_file(app_path({u"product_images"_s, relative}), data);
+        if (!on_server())
+            return;
+        auto s = get_session();
+        auto st = s.prepare("INSERT INTO product_pictures (file_name, data) "
+                            "VALUES (?1, decode(?2, 'base64')) "
+                            "ON CONFLICT (file_name) DO UPDATE SET data = excluded.data");
+        st.bind(1, relative.toStdString());
+        st.bind(2, data.toBase64().toStdString());
+        st.exec();
+        s.commit();
+    }
+
+    // Removes a picture (every one, for an empty name) from the shop.
+    void remove_pictures(const QString &relative = {})
+    {
+        if (relative.isEmpty())
+            QDir(app_path(u"product_images"_s)).removeRecursively();
+        else
+            QFile::remove(app_path({u"product_images"_s, relative}));
+        if (!on_server())
+            return;
+        auto s = get_session();
+        auto st = s.prepare("DELETE FROM product_pictures WHERE ?1 = '' OR file_name = ?1");
+        st.bind(1, relative.toStdString());
+        st.exec();
+        s.commit();
+    }
+
+    // The pictures the server keeps, by name.
+    std::map<QString, QByteArray> server_pictures()
+    {
+        std::map<QString, QByteArray> out;
+        auto s = get_read_session();
+        auto st = s.prepare("SELECT file_name, encode(data, 'base64') FROM product_pictures");
+        while (st.executeStep())
+            out[QString::fromStdString(st.getColumn(0).getString())] =
+                QByteArray::fromBase64(QByteArray(st.getColumn(1).getText()));
+        return out;
     }
 
     QTemporaryDir out_; // backups go outside the application folder, as on a USB drive
@@ -316,7 +362,7 @@ TEST_F(BackupServiceTest, RoundTripRestoresEveryTableAndPictureAndTheSafetyBacku
     fill_shop(u"AFTER"_s, {u"c.png"_s});
     write_picture(u"a.png"_s, "picture a, changed");
     write_picture(u"c.png"_s, "picture c");
-    QFile::remove(app_path({u"product_images"_s, u"sub/b.png"_s}));
+    remove_pictures(u"sub/b.png"_s);
     write_file(app_path({u"receipts"_s, u"INV-1.txt"_s}), "receipt");
     const QString later_state = live_dump();
     ASSERT_NE(later_state, backup_state);
@@ -433,6 +479,109 @@ TEST_F(BackupServiceTest, AShopMovesBetweenAServerAndAOneTillFolderWhole)
     EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT count(*) FROM customers"), 3);
 }
 
+// Where tills share a server, a backup holds the pictures the server keeps: fetched into this
+// till's folder where it lacks them, a picture only this till's folder has left out, and a name
+// on the server that would lead outside the folder neither written nor archived.
+TEST_F(BackupServiceTest, AServersBackupHoldsThePicturesTheServerKeeps)
+{
+    if (!on_server())
+        GTEST_SKIP() << "one till: the folder's pictures are the shop's";
+    fill_shop(u"SHARED"_s, {u"a.png"_s});
+    write_picture(u"a.png"_s, QByteArray("\x89PNG\0\xff a", 9));
+    write_picture(u"sub/b.png"_s, "picture b");
+    remove_pictures(); // this till's copies gone; the server keeps its own
+    write_picture(u"a.png"_s, QByteArray("\x89PNG\0\xff a", 9));
+    write_file(app_path({u"product_images"_s, u"local_only.png"_s}), "not the shop's");
+    exec_elsewhere("INSERT INTO product_pictures (file_name, data) VALUES "
+                   "('../outside.png', 'x'), ('/tmp/absolute.png', 'y')");
+    exec_elsewhere("INSERT INTO product_pictures (file_name, data) VALUES "
+                   "('sub/b.png', 'picture b') ON CONFLICT DO NOTHING");
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+    QStringList names;
+    for (const ZipEntry &e : read_zip(zip))
+        names << e.name;
+    EXPECT_EQ(names, QStringList({u"pos.db"_s, u"product_images/a.png"_s,
+                                  u"product_images/sub/b.png"_s}));
+    for (const ZipEntry &e : read_zip(zip)) {
+        if (e.name == u"product_images/a.png"_s) {
+            EXPECT_EQ(e.data, QByteArray("\x89PNG\0\xff a", 9));
+        }
+    }
+    EXPECT_EQ(read_file(app_path({u"product_images"_s, u"sub/b.png"_s})), "picture b");
+    EXPECT_FALSE(QFileInfo::exists(app_path(u"outside.png"_s)));
+    EXPECT_FALSE(QFileInfo::exists(u"/tmp/absolute.png"_s));
+}
+
+// A restore onto the server replaces its tables and its pictures in one transaction: a failure
+// part-way leaves both as they were; once it commits, every other till running on the server is
+// told to start again, and this one is not.
+TEST_F(BackupServiceTest, ARestoreOntoTheServerIsWholeAndTellsTheOtherTills)
+{
+    if (!on_server())
+        GTEST_SKIP() << "one till: no other till to tell";
+    fill_shop(u"NEW"_s, {u"n.png"_s});
+    write_picture(u"n.png"_s, "new picture");
+    const QString zip = out(u"b.zip"_s);
+    create_backup(zip);
+    const QString new_state = live_dump();
+    remove_pictures();
+    fill_shop(u"OLD"_s, {u"o.png"_s});
+    write_picture(u"o.png"_s, "old picture");
+    const QString old_state = live_dump();
+    const std::map<QString, QByteArray> old_pictures = server_pictures();
+
+    PostgresEngine other_till(postgres_conninfo(database_server_setting()));
+    other_till.exec(std::string("LISTEN ") + SHARED_CHANGES_CHANNEL);
+    const auto told = [&] {
+        std::vector<std::string> messages;
+        for (int i = 0; i < 40 && messages.empty(); ++i) {
+            QThread::msleep(25);
+            messages = other_till.take_notifications();
+        }
+        return messages;
+    };
+    close_db_connection();
+    const auto fail_half_way = [](const BackupProgress &p) {
+        if (p.stage == BackupProgress::Stage::ReplacingDatabase && p.done * 2 >= p.total &&
+            p.done < p.total)
+            throw std::runtime_error("connection lost");
+    };
+    EXPECT_EQ(failure_of<std::runtime_error>([&] { restore_backup(zip, fail_half_way); }),
+              u"connection lost"_s);
+    EXPECT_EQ(live_dump(), old_state);
+    EXPECT_EQ(server_pictures(), old_pictures);
+    const std::vector<std::string> after_failure = told();
+    EXPECT_EQ(std::count_if(after_failure.begin(), after_failure.end(),
+                            [](const std::string &m) { return m.starts_with("restored"); }),
+              0);
+
+    SharedChanges &changes = SharedChanges::instance();
+    QSignalSpy restart(&changes, &SharedChanges::restored_elsewhere);
+    close_db_connection();
+    changes.poll(); // this program listens from here on
+    restore_backup(zip);
+    EXPECT_EQ(live_dump(), new_state);
+    EXPECT_EQ(server_pictures(), (std::map<QString, QByteArray>{{u"n.png"_s, "new picture"}}));
+    const std::vector<std::string> messages = told();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        std::string(SHOP_RESTORED_MESSAGE) + program_mark()),
+              messages.end());
+    // The restoring program does not tell itself to start again; another one's restore does.
+    for (int i = 0; i < 10; ++i) {
+        QThread::msleep(20);
+        changes.poll();
+    }
+    EXPECT_EQ(restart.count(), 0);
+    exec_elsewhere(std::string("SELECT pg_notify('") + SHARED_CHANGES_CHANNEL +
+                   "', 'restored another-program')");
+    for (int i = 0; i < 50 && restart.count() == 0; ++i) {
+        QThread::msleep(20);
+        changes.poll();
+    }
+    EXPECT_EQ(restart.count(), 1);
+}
+
 // A server whose tables an older program made (without a column this one writes) is backed up
 // before any newer till has started on it, e.g. by the nightly backup: the column is empty in
 // the backup's pos.db, and every row is there.
@@ -529,7 +678,7 @@ TEST_F(BackupServiceTest, FailureWhileReplacingPicturesNamesTheSafetyBackup)
     write_picture(u"n.png"_s, "new picture");
     const QString zip = out(u"b.zip"_s);
     create_backup(zip);
-    QDir(app_path(u"product_images"_s)).removeRecursively();
+    remove_pictures();
     write_picture(u"o.png"_s, "old picture");
     close_db_connection();
     for (const int at : {0, 1}) {
@@ -545,7 +694,15 @@ TEST_F(BackupServiceTest, FailureWhileReplacingPicturesNamesTheSafetyBackup)
             EXPECT_TRUE(e.database_replaced);
             EXPECT_TRUE(QFileInfo::exists(e.safety_backup_path));
         }
-        EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"o.png"_s}));
+        // Where tills share a server, the folder is this till's copy of the server's pictures,
+        // which the first restore replaced: it may gain them, and keeps the old ones.
+        if (on_server()) {
+            EXPECT_TRUE(files_under(app_path(u"product_images"_s)).contains(u"o.png"_s));
+            EXPECT_EQ(server_pictures(),
+                      (std::map<QString, QByteArray>{{u"n.png"_s, "new picture"}}));
+        } else {
+            EXPECT_EQ(files_under(app_path(u"product_images"_s)), QStringList({u"o.png"_s}));
+        }
         EXPECT_FALSE(QFileInfo::exists(app_path(u"_restore_old_images"_s)));
         close_db_connection();
     }

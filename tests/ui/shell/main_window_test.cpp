@@ -1,5 +1,6 @@
 #include "support/ui_fixture.h"
 
+#include "core/database/shared_changes.h"
 #include "core/permissions.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/register/sale_window.h"
@@ -225,6 +226,26 @@ TEST_F(MainWindowTest, LogoutClosesThenCallsBack)
     button(window, u"Logout"_s)->click();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(visible_at_callback);
+}
+
+// Another till restored a backup onto the shared server: this one says so once, and closes
+// (which ends the program), whatever screen it was on.
+TEST_F(MainWindowTest, ARestoreAtAnotherTillClosesThisOne)
+{
+    const User u = make_user(u"Kim"_s, u"cashier"_s, {u"inventory.view"_s});
+    int logouts = 0;
+    MainWindow window(u, [&] { ++logouts; }, all_entries());
+    window.show();
+    Q_EMIT SharedChanges::instance().restored_elsewhere();
+    Q_EMIT SharedChanges::instance().restored_elsewhere();
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.last().kind, u"information"_s);
+    EXPECT_EQ(prompts.last().title, u"Shop Restored"_s);
+    EXPECT_EQ(prompts.last().text,
+              u"The shop's data was restored from a backup at another till.\n\n"
+              "The app will now close. Please reopen it."_s);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(logouts, 0); // not a logout: the login window does not come back
 }
 
 TEST_F(MainWindowTest, AboutDialog)
