@@ -55,6 +55,9 @@ LibpqLibrary load()
     bind(handle, lib.consumeInput, "PQconsumeInput");
     bind(handle, lib.notifies, "PQnotifies");
     bind(handle, lib.socket, "PQsocket");
+    bind(handle, lib.putCopyData, "PQputCopyData");
+    bind(handle, lib.putCopyEnd, "PQputCopyEnd");
+    bind(handle, lib.getResult, "PQgetResult");
     return lib; // the handle stays open for the life of the program
 }
 

@@ -35,6 +35,9 @@ struct LibpqLibrary {
     decltype(&PQconsumeInput) consumeInput;
     decltype(&PQnotifies) notifies;
     decltype(&PQsocket) socket;
+    decltype(&PQputCopyData) putCopyData;
+    decltype(&PQputCopyEnd) putCopyEnd;
+    decltype(&PQgetResult) getResult;
 };
 
 // The loaded library; throws DbError when it cannot be loaded.

@@ -439,6 +439,82 @@ std::vector<std::string> PostgresEngine::take_notifications()
     return out;
 }
 
+void PostgresEngine::copy_in(const std::string &sql,
+                             const std::function<bool(std::string &)> &next)
+{
+    const LibpqLibrary &pq = libpq();
+    PGresult *start = pq.exec(conn_, sql.c_str());
+    if (!start || pq.resultStatus(start) != PGRES_COPY_IN)
+        throw_result_error(conn_, start);
+    pq.clear(start);
+    const auto lost = [&] {
+        throw DbError(trimmed(pq.errorMessage(conn_)), SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
+    };
+    // The statement's own result, then the end of its results.
+    const auto finish = [&] {
+        PGresult *end = pq.getResult(conn_);
+        while (PGresult *more = pq.getResult(conn_))
+            pq.clear(more);
+        Result done{checked(conn_, end)};
+    };
+    std::string buffer;
+    try {
+        for (bool more = true; more;) {
+            buffer.clear();
+            more = next(buffer);
+            if (!buffer.empty() && pq.putCopyData(conn_, buffer.data(), int(buffer.size())) != 1)
+                lost();
+        }
+    } catch (...) {
+        // Ended as failed: the server drops what it was given and the transaction has failed.
+        if (pq.putCopyEnd(conn_, "abandoned") == 1) {
+            while (PGresult *more = pq.getResult(conn_))
+                pq.clear(more);
+        }
+        throw;
+    }
+    if (pq.putCopyEnd(conn_, nullptr) != 1)
+        lost();
+    finish();
+}
+
+void append_copy_text(std::string &row, std::string_view text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            row += "\\\\";
+            break;
+        case '\t':
+            row += "\\t";
+            break;
+        case '\n':
+            row += "\\n";
+            break;
+        case '\r':
+            row += "\\r";
+            break;
+        default:
+            row += c;
+        }
+    }
+}
+
+void append_copy_real(std::string &row, double value)
+{
+    if (std::isnan(value)) {
+        row += "\\N";
+        return;
+    }
+    if (std::isinf(value)) {
+        row += value > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    row.append(buffer, end);
+}
+
 std::unique_ptr<StatementImpl> PostgresEngine::prepare(const std::string &sql)
 {
     return std::make_unique<PostgresStatement>(*this, sql);

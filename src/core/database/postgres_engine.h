@@ -11,7 +11,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +37,12 @@ public:
     void rollback() override;
     bool in_transaction() override;
 
+    // Loads rows with a COPY ... FROM STDIN statement (`sql`, text format): `next` appends the
+    // next rows to the buffer, each a line of tab-separated values (copy_text_value), and
+    // returns false once it has appended the last. An exception from `next` ends the copy
+    // unfinished and is passed on. Throws DbError.
+    void copy_in(const std::string &sql, const std::function<bool(std::string &)> &next);
+
     // The channels' messages the server sent since the last call (another till's commit of
     // products or settings, schema.h), without waiting for any.
     std::vector<std::string> take_notifications();
@@ -57,6 +65,12 @@ private:
 // The statement with ?N and ? parameters written as $N (a bare ? takes the next number), the
 // texts in quotes and comments left alone; `count` receives the highest parameter number.
 std::string postgres_parameters(const std::string &sql, int *count);
+
+// Appends a text to a row of COPY's text format, its backslashes, tabs, line ends and carriage
+// returns escaped. A null is written as \N.
+void append_copy_text(std::string &row, std::string_view text);
+// Appends a real as a bound parameter sends it (NaN as null, as SQLite keeps it).
+void append_copy_real(std::string &row, double value);
 
 // The key of the advisory lock that serialises writers.
 inline constexpr int WRITE_LOCK_KEY = 0x4c61726b; // "Lark"

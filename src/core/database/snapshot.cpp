@@ -24,6 +24,8 @@ namespace
 
 // Rows fetched from the server at a time: a year of sales never sits in memory whole.
 constexpr int FETCH_ROWS = 5000;
+// Rows sent to the server at a time when a file's table is loaded.
+constexpr int COPY_ROWS = 2000;
 
 std::unique_ptr<PostgresEngine> server_connection()
 {
@@ -277,33 +279,36 @@ void import_snapshot(const QString &source, const QString &pictures,
         const std::vector<std::string> columns = columns_present(t, file_columns(db, t.name)).names;
         if (!columns.empty()) {
             auto read = prepare(db, "SELECT " + joined(columns) + " FROM " + t.name);
-            const auto insert = server->prepare("INSERT INTO " + t.name + " (" + joined(columns) +
-                                                ") VALUES (" + joined(columns, "?") + ")");
-            int rc;
-            while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-                insert->reset();
-                sqlite3_stmt *st = read.get();
-                for (int i = 0; i < int(columns.size()); ++i) {
-                    switch (sqlite3_column_type(st, i)) {
-                    case SQLITE_NULL:
-                        insert->bind_null(i + 1);
-                        break;
-                    case SQLITE_INTEGER:
-                        insert->bind_int64(i + 1, sqlite3_column_int64(st, i));
-                        break;
-                    case SQLITE_FLOAT:
-                        insert->bind_double(i + 1, sqlite3_column_double(st, i));
-                        break;
-                    default:
-                        insert->bind_text(
-                            i + 1, std::string_view(
-                                       reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                       std::size_t(sqlite3_column_bytes(st, i))));
+            sqlite3_stmt *st = read.get();
+            server->copy_in(
+                "COPY " + t.name + " (" + joined(columns) + ") FROM STDIN", [&](std::string &rows) {
+                    int rc = SQLITE_ROW;
+                    for (int n = 0; n < COPY_ROWS && (rc = sqlite3_step(st)) == SQLITE_ROW; ++n) {
+                        for (int i = 0; i < int(columns.size()); ++i) {
+                            if (i)
+                                rows += '\t';
+                            switch (sqlite3_column_type(st, i)) {
+                            case SQLITE_NULL:
+                                rows += "\\N";
+                                break;
+                            case SQLITE_INTEGER:
+                                rows += std::to_string(sqlite3_column_int64(st, i));
+                                break;
+                            case SQLITE_FLOAT:
+                                append_copy_real(rows, sqlite3_column_double(st, i));
+                                break;
+                            default:
+                                append_copy_text(
+                                    rows, std::string_view(reinterpret_cast<const char *>(
+                                                               sqlite3_column_text(st, i)),
+                                                           std::size_t(sqlite3_column_bytes(st, i))));
+                            }
+                        }
+                        rows += '\n';
                     }
-                }
-                insert->step();
-            }
-            check(db, rc);
+                    check(db, rc);
+                    return rc == SQLITE_ROW;
+                });
         }
         // New rows are numbered after the highest id restored, as SQLite numbers them.
         server->exec("SELECT setval(pg_get_serial_sequence('" + t.name +

@@ -460,7 +460,8 @@ TEST_F(BackupServiceTest, AShopMovesBetweenAServerAndAOneTillFolderWhole)
     EXPECT_EQ(read_file(app_path({u"product_images"_s, u"a.png"_s})), QByteArray("picture a"));
 
     // The one-till shop moves on, then back onto the server whole.
-    fill_shop(u"ONE TILL"_s, {u"b.png"_s});
+    // Texts with what the copy onto the server must escape.
+    fill_shop(u"ONE\tTILL \\N \\ line\r\nend é"_s, {u"b.png"_s});
     const QString one_till_state = live_dump();
     ASSERT_NE(one_till_state, server_state);
     const QString from_folder = out(u"from_folder.zip"_s);
