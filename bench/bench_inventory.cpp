@@ -38,6 +38,7 @@ void open_inventory(benchmark::State &state)
     open_shop(bench_shop());
     const User admin = first_admin();
     int64_t rows = 0;
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         auto window = open_screen(admin);
         state.PauseTiming();
@@ -71,6 +72,7 @@ void reload_products(benchmark::State &state)
 {
     open_shop(bench_shop());
     auto window = open_screen(first_admin());
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         window->load_products();
         paint(window.get());

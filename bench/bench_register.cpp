@@ -106,6 +106,7 @@ void scan(benchmark::State &state)
     QLineEdit *field = window->top_bar()->barcode_input();
     const std::vector<int64_t> ids = random_products(4000, 7);
     std::size_t n = 0;
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         if (window->cart().size() >= std::size_t(CART_LINES)) {
             state.PauseTiming();
@@ -150,6 +151,7 @@ void search_keystroke(benchmark::State &state)
     QLineEdit *field = window->top_bar()->search_input();
     field->setFocus();
     std::size_t n = 0;
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         QTest::keyClick(field, SEARCH_KEYS[n++ % std::size(SEARCH_KEYS)]);
         paint(window.get());
@@ -189,6 +191,7 @@ void quantity_change(benchmark::State &state)
     window->cart_panel()->table()->selectRow(CART_LINES / 2);
     bench_prompter().add_to_numbers = 1;
     const double before = window->cart()[CART_LINES / 2].qty;
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         QTest::keyClick(window.get(), Qt::Key_F6);
         paint(window.get());
@@ -220,6 +223,7 @@ void paid_keystroke(benchmark::State &state)
     QLineEdit *paid = window->payment_panel()->paid_amount_input();
     paid->setFocus();
     std::size_t n = 0;
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         QTest::keyClick(paid, PAID_KEYS[n++ % std::size(PAID_KEYS)]);
         paint(window.get());
@@ -248,6 +252,7 @@ void complete(benchmark::State &state)
     const std::vector<int64_t> ids = random_products(CART_LINES, 13);
     const int64_t before = sales_count();
     int64_t done = 0;
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         state.PauseTiming();
         for (int64_t id : ids)
@@ -419,6 +424,7 @@ void open_sale_screen(benchmark::State &state)
 {
     open_shop(bench_shop());
     open_screen().reset(); // the first opening
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         auto window = open_screen();
         state.PauseTiming();

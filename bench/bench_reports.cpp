@@ -8,6 +8,7 @@
 
 #include "bench_support.h"
 
+#include "core/database/session.h"
 #include "core/database/sqlite_connection.h"
 #include "services/reports/reports.h"
 #include "ui/customers/returns_window.h"
@@ -111,7 +112,7 @@ const TabMeasure TABS[] = {
     {ReportsWindow::INVENTORY_VALUATION, "InventoryValuation",
      &ReportsWindow::run_inventory_report,
      {"SELECT id, sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) FROM products "
-      "WHERE is_active"},
+      "WHERE is_active = 1"},
      2},
     {ReportsWindow::TOP_PRODUCTS, "TopProducts", &ReportsWindow::run_top_products,
      {PRODUCT_SALES}, -1, product_sales},
@@ -131,7 +132,7 @@ const TabMeasure TABS[] = {
      {"SELECT po.id, po.po_number, sup.name, po.status, po.order_date, COUNT(poi.id), "
       "COALESCE(SUM(poi.qty_ordered * poi.unit_cost), 0) FROM purchase_orders po LEFT JOIN "
       "suppliers sup ON sup.id = po.supplier_id LEFT JOIN purchase_order_items poi ON "
-      "poi.po_id = po.id WHERE po.order_date >= ?1 AND po.order_date < ?2 GROUP BY po.id "
+      "poi.po_id = po.id WHERE po.order_date >= ?1 AND po.order_date < ?2 GROUP BY po.id, sup.name "
       "ORDER BY po.order_date DESC, po.id DESC"}},
     {ReportsWindow::PURCHASE_RETURNS, "PurchaseReturns", &ReportsWindow::run_purchase_returns,
      {"SELECT sup.name, p.name, pr.qty, pr.unit_cost, pr.created_at FROM purchase_returns pr "
@@ -167,8 +168,25 @@ QStringList range_texts(ReportsWindow &window, const TabMeasure &tab_case, bool 
     return {r.start, r.end_exclusive, reports::PAID};
 }
 
+// The rows the tab's table shows, counted by the program's own connection: on a server there is
+// no bare SQLite statement to step.
+int64_t counted_rows(const TabMeasure &tab_case, const QStringList &range)
+{
+    const std::string sql = tab_case.sql.front();
+    int parameters = 0;
+    for (std::size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at + 1))
+        parameters = std::max(parameters, std::atoi(sql.c_str() + at + 1));
+    auto s = get_read_session();
+    auto st = s.prepare("SELECT count(*) FROM (" + sql + ") counted");
+    for (int i = 0; i < parameters; ++i)
+        st.bind(i + 1, range.value(i).toStdString());
+    return st.executeStep() ? st.getColumn(0).getInt64() : 0;
+}
+
 int64_t bare_rows(const TabMeasure &tab_case, const QStringList &range)
 {
+    if (bench_on_server())
+        return counted_rows(tab_case, range);
     int64_t rows = 0;
     for (const char *sql : tab_case.sql) {
         const bool first = sql == tab_case.sql.front();
@@ -212,6 +230,7 @@ void run_tab(benchmark::State &state, const TabMeasure &tab_case, bool whole_yea
     const QStringList range = range_texts(*window, tab_case, whole_year);
     const int64_t expected = bare_rows(tab_case, range);
     until_filled(*window, tab_case.tab, expected);
+    ServerCpu server_cpu(state);
     for (auto _ : state) {
         ((*window).*tab_case.run)();
         until_filled(*window, tab_case.tab, expected);

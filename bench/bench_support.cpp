@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QProcess>
 #include <QWidget>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -87,9 +89,45 @@ BenchPrompter &bench_prompter()
 
 const ShopSize &bench_shop() { return shop_slot(); }
 
+namespace
+{
+// User + system CPU time of a process, in ms; 0 when it cannot be read.
+double process_cpu_ms(long long pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+} // namespace
+
+ServerCpu::ServerCpu(benchmark::State &state) : state_(state)
+{
+    if (!bench_on_server())
+        return;
+    auto s = get_read_session();
+    pid_ = dbmap::scalar<int64_t>(s, "SELECT pg_backend_pid()").value_or(0);
+    start_ms_ = process_cpu_ms(pid_);
+}
+
+ServerCpu::~ServerCpu()
+{
+    if (pid_ <= 0 || state_.iterations() == 0)
+        return;
+    state_.counters["server_cpu_ms"] =
+        (process_cpu_ms(pid_) - start_ms_) / double(state_.iterations());
+}
+
 std::string at_shop(const char *measure)
 {
-    return std::string(measure) + "/" + size_label(shop_slot()).toStdString();
+    return std::string(measure) + "/" + size_label(shop_slot()).toStdString() +
+           (bench_on_server() ? "-server" : "");
 }
 
 int bench_main(int argc, char **argv, const std::function<void()> &register_benchmarks)

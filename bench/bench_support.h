@@ -88,6 +88,26 @@ public:
     int dialogs = 0;
 };
 
+// Where the shop is on a server (POS_BENCH_SERVER), the CPU time the server's process for this
+// program's connection spends between construction and destruction, per iteration, as the
+// counter "server_cpu_ms": the table adds it to the program's own, as a SQLite shop's queries
+// count in the program's. Read from /proc at the kernel's tick (10 ms), so a measure needs many
+// iterations or long ones. Does nothing where the shop is in pos.db. Make it just before the
+// timed loop.
+class ServerCpu
+{
+public:
+    explicit ServerCpu(benchmark::State &state);
+    ~ServerCpu();
+    ServerCpu(const ServerCpu &) = delete;
+    ServerCpu &operator=(const ServerCpu &) = delete;
+
+private:
+    benchmark::State &state_;
+    long long pid_ = 0;
+    double start_ms_ = 0;
+};
+
 // The prompter every benchmark program runs with.
 BenchPrompter &bench_prompter();
 
@@ -107,5 +127,6 @@ int bench_main(int argc, char **argv, const std::function<void()> &register_benc
 // The shop given on the command line of this run.
 const ShopSize &bench_shop();
 
-// The name of a measure on this run's shop: "BM_Scan/p100000-s1000000".
+// The name of a measure on this run's shop: "BM_Scan/p100000-s1000000", and
+// "BM_Scan/p100000-s1000000-server" where the shop is on a server (POS_BENCH_SERVER).
 std::string at_shop(const char *measure);

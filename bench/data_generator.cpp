@@ -1,8 +1,10 @@
 #include "data_generator.h"
 
 #include "core/app_paths.h"
-#include "core/database/sqlite_connection.h"
+#include "core/database/postgres_engine.h"
 #include "core/database/schema.h"
+#include "core/database/snapshot.h"
+#include "core/database/sqlite_connection.h"
 #include "core/permissions.h"
 #include "services/admin/users.h"
 
@@ -350,8 +352,51 @@ QString size_label(const ShopSize &size)
     return u"p%1-s%2"_s.arg(size.products).arg(size.sales);
 }
 
+bool bench_on_server() { return !qEnvironmentVariableIsEmpty("POS_BENCH_SERVER"); }
+
+namespace
+{
+
+// Points the program at the shop's schema on the benchmarks' server, copying the generated file
+// there first when the schema does not hold this generator's shop of that size.
+void move_to_server(const QString &dir, const ShopSize &size)
+{
+    const QString schema = u"shop_p%1_s%2"_s.arg(size.products).arg(size.sales);
+    const QString server = qEnvironmentVariable("POS_BENCH_SERVER").trimmed();
+    close_db_connection();
+    qputenv(DATABASE_ENV, (server + u" options='-c search_path=%1'"_s.arg(schema)).toUtf8());
+    const std::string marker = marker_text(size).toStdString();
+    PostgresEngine admin(postgres_conninfo(server));
+    admin.exec("CREATE TABLE IF NOT EXISTS bench_shops (name TEXT PRIMARY KEY, marker TEXT)");
+    {
+        const auto held = admin.prepare("SELECT marker FROM bench_shops WHERE name = ?1");
+        held->bind_text(1, schema.toStdString());
+        if (held->step() && *held->bytes(0) == marker)
+            return;
+    }
+    std::fprintf(stderr, "Copying the shop %s onto the server (once)...\n", qPrintable(dir));
+    admin.exec("DROP SCHEMA IF EXISTS " + schema.toStdString() + " CASCADE");
+    admin.exec("CREATE SCHEMA " + schema.toStdString());
+    init_db();
+    close_db_connection();
+    import_snapshot(dir + u"/pos.db"_s, dir + u"/product_images"_s, [](int done, int total) {
+        std::fprintf(stderr, "  %d of %d tables\n", done, total);
+    });
+    admin.exec("ANALYZE");
+    const auto note = admin.prepare("INSERT INTO bench_shops (name, marker) VALUES (?1, ?2) "
+                                    "ON CONFLICT (name) DO UPDATE SET marker = excluded.marker");
+    note->bind_text(1, schema.toStdString());
+    note->bind_text(2, marker);
+    note->step();
+}
+
+} // namespace
+
 QString open_shop(const ShopSize &size)
 {
+    // The file first, whatever shop the program worked on before.
+    close_db_connection();
+    qunsetenv(DATABASE_ENV);
     const QString dir = shop_dir(size);
     const QString marker_path = dir + u"/complete.txt"_s;
     QFile marker(marker_path);
@@ -372,6 +417,10 @@ QString open_shop(const ShopSize &size)
     // A shop generated before the tables last grew gains their new tables and columns, as a
     // start of the program on it would give them.
     init_db();
+    if (bench_on_server()) {
+        move_to_server(dir, size);
+        init_db();
+    }
     return dir;
 }
 

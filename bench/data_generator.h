@@ -35,7 +35,14 @@ QString shop_dir(const ShopSize &size);
 // in ten split in two), a stock-ledger row per line, a customer on one in four; one sale in
 // fifty with a line returned (restocked, with its ledger row); a purchase order per 500 sales
 // (10 lines each) and a purchase return per 5,000 sales.
+//
+// With POS_BENCH_SERVER naming a PostgreSQL connection (scripts/test-postgres), the shop's tables
+// are on that server instead, in a schema of their own copied from the generated file once (as
+// a shop moves from one till to several), and the program works on them there.
 QString open_shop(const ShopSize &size);
+
+// Whether this run's shops are on a PostgreSQL server (POS_BENCH_SERVER).
+bool bench_on_server();
 
 // The size given on the command line as --shop-products=N and --shop-sales=N (each defaults to
 // the big shop's); the options are removed from argv so that Google Benchmark does not see them.

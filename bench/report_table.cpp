@@ -13,7 +13,8 @@
 //   is linear;
 // - memory: a counter the program reports (the peak memory growth of an export, in MB) ≤ goal.
 //
-// Times are CPU times of the process doing the work (a child process's where it ran in one):
+// Times are CPU times of the process doing the work (a child process's where it ran in one; with
+// the shop on a server, the program's plus its server process's):
 // on a machine shared with other work the wall time also counts the waits for a core. With
 // repetitions, a measure's fastest run stands for it: the work is the same each time, and the
 // slower runs measure what else the machine was doing.
@@ -179,6 +180,37 @@ std::vector<Row> rows()
     growth_sales(u"growth: Profit & Loss tab, whole year, 100k / 1M / 3M sales (linear)"_s,
                  "BM_TabProfitLossYear", 10);
 
+    // Several tills on one PostgreSQL server (local socket, commits flushed), beside the same
+    // measure on pos.db in the same run.
+    const QString SERVER = BIG + u"-server"_s;
+    absolute(u"server: scan until painted (limit: the same on pos.db)"_s, at("BM_Scan", SERVER),
+             at("BM_Scan"), 16);
+    absolute(u"server: search keystroke until painted (limit: the same on pos.db)"_s,
+             at("BM_SearchKeystroke", SERVER), at("BM_SearchKeystroke"), 16);
+    absolute(u"server: quantity change (F6) until painted (limit: the same on pos.db)"_s,
+             at("BM_QuantityChange", SERVER), at("BM_QuantityChange"), 16);
+    absolute(u"server: paid-field keystroke until painted (limit: the same on pos.db)"_s,
+             at("BM_PaidKeystroke", SERVER), at("BM_PaidKeystroke"), 16);
+    ratio(u"server: F9 on 40 lines vs the same on pos.db"_s, at("BM_Complete", SERVER),
+          at("BM_Complete"), 2);
+    ratio(u"server: entering Inventory vs the same on pos.db"_s, at("BM_OpenInventory", SERVER),
+          at("BM_OpenInventory"), 1.5);
+    ratio(u"server: Inventory products tab reloaded vs the same on pos.db"_s,
+          at("BM_ReloadProducts", SERVER), at("BM_ReloadProducts"), 1.5);
+    for (const auto &[name, caption] : tabs)
+        for (const char *range : {"Default", "Year"}) {
+            if (QString::fromLatin1(name) == u"InventoryValuation"_s &&
+                QString::fromLatin1(range) == u"Year"_s)
+                continue;
+            const QString program = u"BM_Tab%1%2/"_s.arg(QString::fromLatin1(name),
+                                                          QString::fromLatin1(range));
+            ratio(u"server: %1 tab, %2, vs the same on pos.db"_s.arg(
+                      QString::fromUtf8(caption),
+                      QString::fromLatin1(range) == u"Year"_s ? u"whole year"_s
+                                                              : u"default range"_s),
+                  program + SERVER, program + BIG, 1.5);
+        }
+
     // Exports of the Sales Report's last 182 days (about 500,000 rows), in child processes.
     ratio(u"export: Excel button, ~500k rows, vs libxlsxwriter alone (constant memory)"_s,
           u"BM_ExportXlsx"_s, u"BM_ExportXlsxLimit"_s, 1.3);
@@ -298,10 +330,13 @@ int main(int argc, char **argv)
                 continue;
             const QString name = base_name(b[u"run_name"_s].toString());
             // A measure whose work ran in another process reports that process's CPU time.
-            const double cpu_ms = b.contains(u"measured_cpu_ms"_s)
-                                      ? b[u"measured_cpu_ms"_s].toDouble()
-                                      : to_ms(b[u"cpu_time"_s].toDouble(),
-                                              b[u"time_unit"_s].toString());
+            // A measure on a server adds the CPU time of the server's process for its
+            // connection: on pos.db the same queries run in the program's own.
+            const double cpu_ms = (b.contains(u"measured_cpu_ms"_s)
+                                       ? b[u"measured_cpu_ms"_s].toDouble()
+                                       : to_ms(b[u"cpu_time"_s].toDouble(),
+                                               b[u"time_unit"_s].toString())) +
+                                  b[u"server_cpu_ms"_s].toDouble();
             if (!results.contains(name) || cpu_ms < results[name].cpu_ms)
                 results[name] = {cpu_ms, b[u"stopped"_s].toDouble() > 0, b};
         }
