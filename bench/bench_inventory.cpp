@@ -42,9 +42,11 @@ void open_inventory(benchmark::State &state)
     for (auto _ : state) {
         auto window = open_screen(admin);
         state.PauseTiming();
+        server_cpu.pause();
         rows = window->products_table()->model()->rowCount();
         window.reset();
         QApplication::processEvents();
+        server_cpu.resume();
         state.ResumeTiming();
     }
     if (rows != bench_shop().products)

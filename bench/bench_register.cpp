@@ -110,8 +110,10 @@ void scan(benchmark::State &state)
     for (auto _ : state) {
         if (window->cart().size() >= std::size_t(CART_LINES)) {
             state.PauseTiming();
+            server_cpu.pause();
             window->void_cart();
             paint(window.get());
+            server_cpu.resume();
             state.ResumeTiming();
         }
         field->setFocus();
@@ -255,6 +257,7 @@ void complete(benchmark::State &state)
     ServerCpu server_cpu(state);
     for (auto _ : state) {
         state.PauseTiming();
+        server_cpu.pause();
         for (int64_t id : ids)
             window->add_product_id_to_cart(id);
         window->quick_set_cash();
@@ -265,11 +268,13 @@ void complete(benchmark::State &state)
             return;
         }
         paint(window.get());
+        server_cpu.resume();
         state.ResumeTiming();
         QTest::keyClick(window.get(), Qt::Key_F9);
         paint(window.get());
         ++done;
     }
+    server_cpu.stop();
     if (sales_count() - before != done)
         state.SkipWithError(("F9 did not record one sale per press (" +
                              std::to_string(sales_count() - before) + " of " +
@@ -428,8 +433,10 @@ void open_sale_screen(benchmark::State &state)
     for (auto _ : state) {
         auto window = open_screen();
         state.PauseTiming();
+        server_cpu.pause();
         window.reset();
         QApplication::processEvents();
+        server_cpu.resume();
         state.ResumeTiming();
     }
 }

@@ -91,19 +91,31 @@ const ShopSize &bench_shop() { return shop_slot(); }
 
 namespace
 {
-// User + system CPU time of a process, in ms; 0 when it cannot be read.
-double process_cpu_ms(long long pid)
+// The fields of /proc/PID/stat after the command's closing parenthesis (the state is [0]).
+QList<QByteArray> stat_fields(long long pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray line = stat.readAll();
-    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+double ticks_ms(double ticks) { return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK)); }
+
+// The CPU time, in ms, of a server process (user + system) together with what the server's
+// finished helpers (parallel workers) spent: those are counted in their parent's children times
+// once they end.
+double server_cpu_ms(long long pid)
+{
+    const QList<QByteArray> own = stat_fields(pid);
+    if (own.size() < 15)
         return 0;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble();
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    double ms = ticks_ms(own[11].toDouble() + own[12].toDouble());
+    const QList<QByteArray> parent = stat_fields(own[1].toLongLong());
+    if (parent.size() >= 15)
+        ms += ticks_ms(parent[13].toDouble() + parent[14].toDouble());
+    return ms;
 }
 } // namespace
 
@@ -113,15 +125,34 @@ ServerCpu::ServerCpu(benchmark::State &state) : state_(state)
         return;
     auto s = get_read_session();
     pid_ = dbmap::scalar<int64_t>(s, "SELECT pg_backend_pid()").value_or(0);
-    start_ms_ = process_cpu_ms(pid_);
+    resume();
 }
 
-ServerCpu::~ServerCpu()
+ServerCpu::~ServerCpu() { stop(); }
+
+void ServerCpu::pause()
 {
-    if (pid_ <= 0 || state_.iterations() == 0)
+    if (pid_ > 0 && running_)
+        counted_ms_ += server_cpu_ms(pid_) - start_ms_;
+    running_ = false;
+}
+
+void ServerCpu::resume()
+{
+    if (pid_ <= 0 || running_)
         return;
-    state_.counters["server_cpu_ms"] =
-        (process_cpu_ms(pid_) - start_ms_) / double(state_.iterations());
+    start_ms_ = server_cpu_ms(pid_);
+    running_ = true;
+}
+
+void ServerCpu::stop()
+{
+    if (pid_ <= 0)
+        return;
+    pause();
+    if (state_.iterations() > 0)
+        state_.counters["server_cpu_ms"] = counted_ms_ / double(state_.iterations());
+    pid_ = 0;
 }
 
 std::string at_shop(const char *measure)

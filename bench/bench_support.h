@@ -89,11 +89,13 @@ public:
 };
 
 // Where the shop is on a server (POS_BENCH_SERVER), the CPU time the server's process for this
-// program's connection spends between construction and destruction, per iteration, as the
-// counter "server_cpu_ms": the table adds it to the program's own, as a SQLite shop's queries
+// program's connection (and the parallel workers it started) spends between construction and
+// destruction, per iteration, as the counter "server_cpu_ms": the table adds it to the program's own, as a SQLite shop's queries
 // count in the program's. Read from /proc at the kernel's tick (10 ms), so a measure needs many
 // iterations or long ones. Does nothing where the shop is in pos.db. Make it just before the
 // timed loop.
+// Where the measure pauses its timing, pause() and resume() leave the server's work meanwhile
+// out too; stop() ends the count before work after the timed loop (a check of the results).
 class ServerCpu
 {
 public:
@@ -102,10 +104,16 @@ public:
     ServerCpu(const ServerCpu &) = delete;
     ServerCpu &operator=(const ServerCpu &) = delete;
 
+    void pause();
+    void resume();
+    void stop();
+
 private:
     benchmark::State &state_;
     long long pid_ = 0;
     double start_ms_ = 0;
+    double counted_ms_ = 0;
+    bool running_ = false;
 };
 
 // The prompter every benchmark program runs with.

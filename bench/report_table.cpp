@@ -151,19 +151,24 @@ std::vector<Row> rows()
                              {"PurchaseReport", "Purchase Report"},
                              {"PurchaseReturns", "Purchase Returns"},
                              {"Shifts", "Shifts"}};
-    for (const auto &[name, caption] : tabs)
-        for (const char *range : {"Default", "Year"}) {
-            if (QString::fromLatin1(name) == u"InventoryValuation"_s &&
-                QString::fromLatin1(range) == u"Year"_s)
-                continue;
-            const QString program = u"BM_Tab%1%2"_s.arg(QString::fromLatin1(name),
-                                                         QString::fromLatin1(range));
-            ratio(u"Reports: %1 tab, %2, run and painted vs its rows bare + a paint"_s.arg(
-                      QString::fromUtf8(caption),
-                      QString::fromLatin1(range) == u"Year"_s ? u"whole year"_s
-                                                              : u"default range"_s),
-                  program + u"/"_s + BIG, program + u"Limit/"_s + BIG, 1.5);
-        }
+    // Every tab over its default range and over the whole year (but Inventory Valuation, which
+    // has no range): its measure's name ("BM_TabShiftsYear") and its words ("Shifts tab, whole
+    // year").
+    const auto each_tab = [&](const auto &row) {
+        for (const auto &[name, caption] : tabs)
+            for (const char *range : {"Default", "Year"}) {
+                const bool year = QString::fromLatin1(range) == u"Year"_s;
+                if (QString::fromLatin1(name) == u"InventoryValuation"_s && year)
+                    continue;
+                row(u"BM_Tab%1%2"_s.arg(QString::fromLatin1(name), QString::fromLatin1(range)),
+                    u"%1 tab, %2"_s.arg(QString::fromUtf8(caption),
+                                        year ? u"whole year"_s : u"default range"_s));
+            }
+    };
+    each_tab([&](const QString &program, const QString &words) {
+        ratio(u"Reports: %1, run and painted vs its rows bare + a paint"_s.arg(words),
+              program + u"/"_s + BIG, program + u"Limit/"_s + BIG, 1.5);
+    });
     // The charts' cost: each charted tab over the whole year, with its chart vs its table alone.
     for (const char *name :
          {"SalesReport", "ProfitLoss", "TopProducts", "SalesByCashier", "SalesByCustomer"})
@@ -197,19 +202,10 @@ std::vector<Row> rows()
           at("BM_OpenInventory"), 1.5);
     ratio(u"server: Inventory products tab reloaded vs the same on pos.db"_s,
           at("BM_ReloadProducts", SERVER), at("BM_ReloadProducts"), 1.5);
-    for (const auto &[name, caption] : tabs)
-        for (const char *range : {"Default", "Year"}) {
-            if (QString::fromLatin1(name) == u"InventoryValuation"_s &&
-                QString::fromLatin1(range) == u"Year"_s)
-                continue;
-            const QString program = u"BM_Tab%1%2/"_s.arg(QString::fromLatin1(name),
-                                                          QString::fromLatin1(range));
-            ratio(u"server: %1 tab, %2, vs the same on pos.db"_s.arg(
-                      QString::fromUtf8(caption),
-                      QString::fromLatin1(range) == u"Year"_s ? u"whole year"_s
-                                                              : u"default range"_s),
-                  program + SERVER, program + BIG, 1.5);
-        }
+    each_tab([&](const QString &program, const QString &words) {
+        ratio(u"server: %1, vs the same on pos.db"_s.arg(words), program + u"/"_s + SERVER,
+              program + u"/"_s + BIG, 1.5);
+    });
 
     // Exports of the Sales Report's last 182 days (about 500,000 rows), in child processes.
     ratio(u"export: Excel button, ~500k rows, vs libxlsxwriter alone (constant memory)"_s,

@@ -30,6 +30,9 @@ constexpr Oid FLOAT8_OID = 701;
 // Statements prepared on the server by name, beyond which a statement is sent whole each time
 // (texts that hold a list of ids are each new).
 constexpr std::size_t MOST_PREPARED = 512;
+// Statement texts remembered as run once, until a second run prepares them (then forgotten all
+// at once when this many are kept: texts built for one use never fill the memory).
+constexpr std::size_t MOST_SEEN = 4096;
 
 int sqlite_code_of(const char *sqlstate)
 {
@@ -256,10 +259,12 @@ private:
         for (std::size_t i = 0; i < values_.size(); ++i)
             values[i] = values_[i] ? values_[i]->c_str() : nullptr;
         const int count = int(values.size());
-        std::string name = engine_.prepared_name(text_);
-        // A statement run again is worth preparing on the server once for all.
-        if (name.empty() && runs_ > 0)
-            name = engine_.remember_prepared(text_, count, types_.data());
+        // A statement run again (by this object or another of the same text and parameter
+        // types) is worth preparing on the server once for all.
+        const std::string key = prepared_key();
+        std::string name = engine_.prepared_name(key);
+        if (name.empty() && (runs_ > 0 || engine_.seen_before(key)))
+            name = engine_.remember_prepared(key, text_, count, types_.data());
         PGconn *conn = engine_.connection();
         PGresult *result = name.empty() ? pq.execParams(conn, text_.c_str(), count, types_.data(),
                                                         values.data(), nullptr, nullptr, 0)
@@ -270,6 +275,16 @@ private:
         row_ = -1;
         rows_ = pq.ntuples(result_);
         changes_ = changes_of(result_);
+    }
+
+    // The text with the types its parameters are sent as: a statement prepared on the server
+    // keeps the types it was prepared with.
+    std::string prepared_key() const
+    {
+        std::string key = text_;
+        key += '\0';
+        key.append(reinterpret_cast<const char *>(types_.data()), types_.size() * sizeof(Oid));
+        return key;
     }
 
     void clear()
@@ -421,8 +436,17 @@ void PostgresEngine::ensure_connected()
 void PostgresEngine::set_up_session()
 {
     libpq().setNoticeProcessor(conn_, ignore_notice, nullptr);
+    // A report's query runs for a second at most: compiling it to machine code first (JIT)
+    // costs more than it saves, in every server process that takes part. Its sorts and groups
+    // of a year's rows stay in memory rather than spilling to temporary files. A shop's tables
+    // are read from memory, where a look-up by index costs about as much as a row read in
+    // sequence: with the planner's default (made for spinning disks) it would rather read all of
+    // a year's lines than look up the few a report needs. A statement prepared once is planned
+    // for each run's values: a plan made for a day's range must not serve a year's.
     exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
-         "SET extra_float_digits = 1; SET lock_timeout = " +
+         "SET extra_float_digits = 1; SET jit = off; SET work_mem = '64MB'; "
+         "SET random_page_cost = 1.1; SET plan_cache_mode = force_custom_plan; "
+         "SET lock_timeout = " +
          std::to_string(DB_BUSY_TIMEOUT_MS) + "; LISTEN " + SHARED_CHANGES_CHANNEL);
 }
 
@@ -582,20 +606,28 @@ bool PostgresEngine::in_transaction()
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
-const std::string &PostgresEngine::prepared_name(const std::string &text) const
+const std::string &PostgresEngine::prepared_name(const std::string &key) const
 {
     static const std::string none;
-    const auto it = prepared_.find(text);
+    const auto it = prepared_.find(key);
     return it == prepared_.end() ? none : it->second;
 }
 
-std::string PostgresEngine::remember_prepared(const std::string &text, int count,
-                                              const unsigned *types)
+bool PostgresEngine::seen_before(const std::string &key)
+{
+    if (seen_.size() >= MOST_SEEN)
+        seen_.clear();
+    return !seen_.insert(key).second;
+}
+
+std::string PostgresEngine::remember_prepared(const std::string &key, const std::string &text,
+                                              int count, const unsigned *types)
 {
     if (prepared_.size() >= MOST_PREPARED)
         return {};
-    const std::string name = "s" + std::to_string(prepared_.size() + 1);
+    std::string name = "s"; // built in two steps: g++ 12 warns wrongly on "s" + to_string()
+    name += std::to_string(prepared_.size() + 1);
     Result result{checked(conn_, libpq().prepare(conn_, name.c_str(), text.c_str(), count, types))};
-    prepared_.emplace(text, name);
+    prepared_.emplace(key, name);
     return name;
 }

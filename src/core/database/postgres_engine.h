@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct pg_conn;
@@ -48,10 +49,15 @@ public:
     std::vector<std::string> take_notifications();
 
     pg_conn *connection() const { return conn_; }
-    // The name of a statement of this text prepared on the server, or empty.
-    const std::string &prepared_name(const std::string &text) const;
-    // Prepares the text on the server under a new name (at most a fixed number are kept).
-    std::string remember_prepared(const std::string &text, int count, const unsigned *types);
+    // The name of a statement prepared on the server under this key (its text and parameter
+    // types), or empty.
+    const std::string &prepared_name(const std::string &key) const;
+    // Whether a statement of this key ran before on this connection (noting that it has).
+    bool seen_before(const std::string &key);
+    // Prepares the text on the server under a new name for the key (at most a fixed number are
+    // kept).
+    std::string remember_prepared(const std::string &key, const std::string &text, int count,
+                                  const unsigned *types);
 
 private:
     void ensure_connected();
@@ -60,6 +66,7 @@ private:
     pg_conn *conn_ = nullptr;
     bool write_locked_ = false;
     std::unordered_map<std::string, std::string> prepared_;
+    std::unordered_set<std::string> seen_;
 };
 
 // The statement with ?N and ? parameters written as $N (a bare ? takes the next number), the

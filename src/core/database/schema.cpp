@@ -119,30 +119,37 @@ bool shared_engine()
     return db_engine().kind() == EngineKind::Postgres;
 }
 
+// On a server the catalogue is asked directly: information_schema's views take a millisecond
+// a question, and a start asks a few hundred.
+const char *const SERVER_RELATION = "to_regclass(quote_ident(current_schema()) || '.' || quote_ident(?1))";
+
 bool has_column(Session &s, const std::string &table, const std::string &column)
 {
-    const char *sql = shared_engine()
-                          ? "SELECT 1 FROM information_schema.columns WHERE table_schema = "
-                            "current_schema() AND table_name = ? AND column_name = ?"
-                          : "SELECT 1 FROM pragma_table_info(?) WHERE name = ?";
+    const std::string sql = shared_engine()
+                                ? std::string("SELECT 1 FROM pg_attribute WHERE attrelid = ") +
+                                      SERVER_RELATION +
+                                      " AND attname = ?2 AND attnum > 0 AND NOT attisdropped"
+                                : "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2";
     return dbmap::scalar<int64_t>(s, sql, table, column).has_value();
 }
 
 bool has_table(Session &s, const std::string &table)
 {
-    const char *sql = shared_engine()
-                          ? "SELECT 1 FROM information_schema.tables WHERE table_schema = "
-                            "current_schema() AND table_name = ?"
-                          : "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?";
+    const std::string sql =
+        shared_engine()
+            ? std::string("SELECT 1 FROM pg_class WHERE oid = ") + SERVER_RELATION +
+                  " AND relkind IN ('r', 'p')"
+            : "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
     return dbmap::scalar<int64_t>(s, sql, table).has_value();
 }
 
 bool has_index(Session &s, const std::string &index)
 {
-    const char *sql = shared_engine()
-                          ? "SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND "
-                            "indexname = ?"
-                          : "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?";
+    const std::string sql =
+        shared_engine()
+            ? std::string("SELECT 1 FROM pg_class WHERE oid = ") + SERVER_RELATION +
+                  " AND relkind = 'i'"
+            : "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1";
     return dbmap::scalar<int64_t>(s, sql, index).has_value();
 }
 
