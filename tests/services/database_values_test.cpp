@@ -211,3 +211,69 @@ TEST_F(DatabaseValues, ALostConnectionFailsTheWriteAndTheNextOneGoesThrough)
         names << c.name;
     EXPECT_EQ(names, QStringList{u"Kept"_s});
 }
+
+// Statements sent together (on a server, without waiting for each answer): every one's changes
+// come back in order, however many are sent; a failure among them is reported in the words of
+// any other failure and keeps nothing of the transaction; and the same statements work again
+// afterwards.
+TEST_F(DatabaseValues, StatementsSentTogetherAnswerInOrderAndFailTogether)
+{
+    const auto add_categories = [](Session &s, int from, int count) {
+        auto insert = s.prepare("INSERT INTO categories (name) VALUES (?1)");
+        auto rename = s.prepare("UPDATE categories SET name = name || '!' WHERE name = ?1");
+        for (int i = from; i < from + count; ++i) {
+            insert.reset();
+            insert.bind(1, "C" + std::to_string(i));
+            insert.send();
+            rename.reset();
+            rename.bind(1, "C" + std::to_string(i % 2 ? i : -1)); // odd ones only
+            rename.send();
+        }
+    };
+    {
+        auto s = get_session();
+        add_categories(s, 1, 400); // more than the server is sent in one go
+        const std::vector<int> changed = s.sent_changes();
+        ASSERT_EQ(changed.size(), 800u);
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            EXPECT_EQ(changed[i], i % 2 == 0 ? 1 : int(i / 2) % 2 == 0 ? 1 : 0) << i;
+        EXPECT_TRUE(s.sent_changes().empty());
+        s.commit();
+    }
+    const auto count = [] {
+        auto s = get_read_session();
+        return *dbmap::scalar<int64_t>(s, "SELECT count(*) FROM categories");
+    };
+    ASSERT_EQ(count(), 400);
+
+    // A name already taken, among others: nothing of the batch stays.
+    try {
+        auto s = get_session();
+        add_categories(s, 401, 3);
+        add_categories(s, 2, 1); // "C2" is taken
+        add_categories(s, 404, 3);
+        s.sent_changes();
+        s.commit();
+        ADD_FAILURE() << "the taken name went through";
+    } catch (const DbError &e) {
+        EXPECT_EQ(std::string(e.what()), "UNIQUE constraint failed: categories.name");
+    }
+    EXPECT_EQ(open_session_count(), 0);
+    EXPECT_EQ(count(), 400);
+
+    // A failure the caller never asks about still stops the commit.
+    EXPECT_THROW(
+        {
+            auto s = get_session();
+            add_categories(s, 2, 1);
+            s.commit();
+        },
+        DbError);
+    EXPECT_EQ(count(), 400);
+
+    auto s = get_session();
+    add_categories(s, 401, 2);
+    EXPECT_EQ(s.sent_changes(), (std::vector<int>{1, 1, 1, 0}));
+    s.commit();
+    EXPECT_EQ(count(), 402);
+}

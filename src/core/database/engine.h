@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // A prepared statement: ?N (or ?) parameters from 1, texts copied when bound. Values of the
 // current row read the way SQLite reads them: a null number is 0, a real read as an integer is
@@ -43,6 +45,11 @@ public:
     // next step.
     virtual std::optional<std::string_view> bytes(int column) const = 0;
 
+    // Runs the statement for its changes without waiting for the answer, where the engine
+    // can (a server: the answers come back together at Engine::sent_changes()). False where
+    // the engine answers at once: the statement has not run, and the caller runs it.
+    virtual bool send() { return false; }
+
     bool has_row = false;
 };
 
@@ -71,6 +78,18 @@ public:
     // False once the engine has ended the transaction by itself (a full disk, an I/O error):
     // there is nothing left to roll back.
     virtual bool in_transaction() = 0;
+
+    // The rows each statement sent since the last call changed, in the order they were sent
+    // (Statement::send). Throws the first failure among them.
+    virtual std::vector<int> sent_changes() { return std::exchange(sent_, {}); }
+    // A statement that ran at once instead of being sent: its changes, for sent_changes().
+    void note_sent(int changes) { sent_.push_back(changes); }
+    // Drops the answers of the statements sent, failures included: the work they belong to is
+    // being undone.
+    virtual void forget_sent() { sent_.clear(); }
+
+protected:
+    std::vector<int> sent_;
 };
 
 // The process connection's engine, opened on first use (connection.cpp).

@@ -58,6 +58,12 @@ LibpqLibrary load()
     bind(handle, lib.putCopyData, "PQputCopyData");
     bind(handle, lib.putCopyEnd, "PQputCopyEnd");
     bind(handle, lib.getResult, "PQgetResult");
+    bind(handle, lib.enterPipelineMode, "PQenterPipelineMode");
+    bind(handle, lib.exitPipelineMode, "PQexitPipelineMode");
+    bind(handle, lib.pipelineSync, "PQpipelineSync");
+    bind(handle, lib.sendPrepare, "PQsendPrepare");
+    bind(handle, lib.sendQueryPrepared, "PQsendQueryPrepared");
+    bind(handle, lib.sendQueryParams, "PQsendQueryParams");
     return lib; // the handle stays open for the life of the program
 }
 

@@ -38,6 +38,12 @@ struct LibpqLibrary {
     decltype(&PQputCopyData) putCopyData;
     decltype(&PQputCopyEnd) putCopyEnd;
     decltype(&PQgetResult) getResult;
+    decltype(&PQenterPipelineMode) enterPipelineMode;
+    decltype(&PQexitPipelineMode) exitPipelineMode;
+    decltype(&PQpipelineSync) pipelineSync;
+    decltype(&PQsendPrepare) sendPrepare;
+    decltype(&PQsendQueryPrepared) sendQueryPrepared;
+    decltype(&PQsendQueryParams) sendQueryParams;
 };
 
 // The loaded library; throws DbError when it cannot be loaded.

@@ -33,6 +33,8 @@ constexpr std::size_t MOST_PREPARED = 512;
 // Statement texts remembered as run once, until a second run prepares them (then forgotten all
 // at once when this many are kept: texts built for one use never fill the memory).
 constexpr std::size_t MOST_SEEN = 4096;
+// Statements sent to the server before their answers are read.
+constexpr std::size_t MOST_IN_FLIGHT = 256;
 
 int sqlite_code_of(const char *sqlstate)
 {
@@ -94,11 +96,11 @@ std::string constraint_text(PGresult *result, std::string_view state)
 }
 
 // The failure of a result (freed here), or of the connection when there is no result.
-[[noreturn]] void throw_result_error(PGconn *conn, PGresult *result)
+DbError result_error(PGconn *conn, PGresult *result)
 {
     const LibpqLibrary &pq = libpq();
     if (!result)
-        throw DbError(trimmed(pq.errorMessage(conn)), SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
+        return DbError(trimmed(pq.errorMessage(conn)), SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
     const char *state = pq.resultErrorField(result, PG_DIAG_SQLSTATE);
     const char *primary = pq.resultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     std::string message = constraint_text(result, state ? state : "");
@@ -108,7 +110,12 @@ std::string constraint_text(PGresult *result, std::string_view state)
         message = trimmed(pq.errorMessage(conn));
     const int code = sqlite_code_of(state);
     pq.clear(result);
-    throw DbError(message, code, code);
+    return DbError(message, code, code);
+}
+
+[[noreturn]] void throw_result_error(PGconn *conn, PGresult *result)
+{
+    throw result_error(conn, result);
 }
 
 // A result that succeeded, or the failure it reports.
@@ -195,6 +202,15 @@ public:
         types_[std::size_t(i - 1)] = 0;
     }
 
+    bool send() override
+    {
+        clear();
+        engine_.send_prepared(prepared_key(), text_, int(values_.size()), types_.data(),
+                              value_pointers().data());
+        ++runs_;
+        return true;
+    }
+
     bool step() override
     {
         if (!result_)
@@ -252,12 +268,19 @@ private:
         types_[std::size_t(i - 1)] = type;
     }
 
-    void run()
+    std::vector<const char *> value_pointers() const
     {
-        const LibpqLibrary &pq = libpq();
         std::vector<const char *> values(values_.size());
         for (std::size_t i = 0; i < values_.size(); ++i)
             values[i] = values_[i] ? values_[i]->c_str() : nullptr;
+        return values;
+    }
+
+    void run()
+    {
+        const LibpqLibrary &pq = libpq();
+        engine_.finish_pipeline();
+        const std::vector<const char *> values = value_pointers();
         const int count = int(values.size());
         // A statement run again (by this object or another of the same text and parameter
         // types) is worth preparing on the server once for all.
@@ -454,7 +477,7 @@ std::vector<std::string> PostgresEngine::take_notifications()
 {
     const LibpqLibrary &pq = libpq();
     std::vector<std::string> out;
-    if (pq.status(conn_) != CONNECTION_OK || !pq.consumeInput(conn_))
+    if (pipeline_ || pq.status(conn_) != CONNECTION_OK || !pq.consumeInput(conn_))
         return out;
     while (PGnotify *note = pq.notifies(conn_)) {
         out.emplace_back(note->extra ? note->extra : "");
@@ -466,6 +489,7 @@ std::vector<std::string> PostgresEngine::take_notifications()
 void PostgresEngine::copy_in(const std::string &sql,
                              const std::function<bool(std::string &)> &next)
 {
+    finish_pipeline();
     const LibpqLibrary &pq = libpq();
     PGresult *start = pq.exec(conn_, sql.c_str());
     if (!start || pq.resultStatus(start) != PGRES_COPY_IN)
@@ -546,12 +570,14 @@ std::unique_ptr<StatementImpl> PostgresEngine::prepare(const std::string &sql)
 
 int PostgresEngine::exec(const std::string &sql)
 {
+    finish_pipeline();
     Result result{checked(conn_, libpq().exec(conn_, sql.c_str()))};
     return changes_of(result.r);
 }
 
 void PostgresEngine::begin(bool write_lock)
 {
+    sent_.clear(); // a transaction's answers never count in another's
     ensure_connected();
     write_locked_ = false;
     exec("BEGIN");
@@ -579,6 +605,7 @@ void PostgresEngine::lock_writes()
 
 void PostgresEngine::begin_read()
 {
+    sent_.clear(); // a transaction's answers never count in another's
     ensure_connected();
     write_locked_ = false;
     exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
@@ -586,6 +613,9 @@ void PostgresEngine::begin_read()
 
 void PostgresEngine::commit()
 {
+    // A write sent earlier that failed fails the commit; the session then rolls back.
+    finish_pipeline();
+    sent_.clear(); // a transaction's answers never count in another's
     write_locked_ = false;
     Result result{checked(conn_, libpq().exec(conn_, "COMMIT"))};
     // A transaction that a failed statement aborted answers COMMIT with ROLLBACK.
@@ -596,6 +626,7 @@ void PostgresEngine::commit()
 
 void PostgresEngine::rollback()
 {
+    forget_sent();
     write_locked_ = false;
     exec("ROLLBACK");
 }
@@ -604,6 +635,106 @@ bool PostgresEngine::in_transaction()
 {
     const PGTransactionStatusType status = libpq().transactionStatus(conn_);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void PostgresEngine::send_prepared(const std::string &key, const std::string &text, int count,
+                                   const unsigned *types, const char *const *values)
+{
+    const LibpqLibrary &pq = libpq();
+    const auto lost = [&] {
+        throw DbError(trimmed(pq.errorMessage(conn_)), SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
+    };
+    if (!pipeline_) {
+        if (pq.enterPipelineMode(conn_) != 1)
+            lost();
+        pipeline_ = true;
+    }
+    std::string name = prepared_name(key);
+    if (name.empty() && prepared_.size() < MOST_PREPARED) {
+        name = "s";
+        name += std::to_string(prepared_.size() + 1);
+        if (pq.sendPrepare(conn_, name.c_str(), text.c_str(), count, types) != 1)
+            lost();
+        prepared_.emplace(key, name);
+        in_flight_.push_back({name, false});
+    }
+    const int sent =
+        name.empty()
+            ? pq.sendQueryParams(conn_, text.c_str(), count, types, values, nullptr, nullptr, 0)
+            : pq.sendQueryPrepared(conn_, name.c_str(), count, values, nullptr, nullptr, 0);
+    if (sent != 1)
+        lost();
+    in_flight_.push_back({{}, true});
+    // The answers are read now and then, so that neither side ever waits on a full socket.
+    if (in_flight_.size() >= MOST_IN_FLIGHT)
+        finish_pipeline(false);
+}
+
+void PostgresEngine::finish_pipeline(bool report)
+{
+    if (pipeline_) {
+        const LibpqLibrary &pq = libpq();
+        const auto note = [&](DbError error) {
+            if (!pipeline_error_)
+                pipeline_error_ = std::move(error);
+        };
+        bool connected = pq.pipelineSync(conn_) == 1;
+        for (const InFlight &sent : in_flight_) {
+            PGresult *result = connected ? pq.getResult(conn_) : nullptr;
+            if (!result) {
+                connected = false;
+                note(result_error(conn_, nullptr));
+                if (sent.query)
+                    sent_.push_back(0);
+                continue;
+            }
+            const ExecStatusType status = pq.resultStatus(result);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (sent.query)
+                    sent_.push_back(changes_of(result));
+                pq.clear(result);
+            } else {
+                // A statement prepared in a pipeline that failed is not prepared.
+                if (!sent.prepared.empty())
+                    std::erase_if(prepared_,
+                                  [&](const auto &kept) { return kept.second == sent.prepared; });
+                if (sent.query)
+                    sent_.push_back(0);
+                if (status == PGRES_PIPELINE_ABORTED)
+                    pq.clear(result);
+                else
+                    note(result_error(conn_, result));
+            }
+            // Each statement's answers end with a null.
+            while (PGresult *more = pq.getResult(conn_))
+                pq.clear(more);
+        }
+        if (connected) {
+            if (PGresult *sync = pq.getResult(conn_))
+                pq.clear(sync);
+            pq.exitPipelineMode(conn_);
+        }
+        in_flight_.clear();
+        pipeline_ = false;
+    }
+    if (report && pipeline_error_) {
+        DbError error = std::move(*pipeline_error_);
+        pipeline_error_.reset();
+        throw error;
+    }
+}
+
+void PostgresEngine::forget_sent()
+{
+    finish_pipeline(false);
+    pipeline_error_.reset();
+    sent_.clear();
+}
+
+std::vector<int> PostgresEngine::sent_changes()
+{
+    finish_pipeline();
+    return std::exchange(sent_, {});
 }
 
 const std::string &PostgresEngine::prepared_name(const std::string &key) const

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,18 @@ public:
     // unfinished and is passed on. Throws DbError.
     void copy_in(const std::string &sql, const std::function<bool(std::string &)> &next);
 
+    std::vector<int> sent_changes() override;
+    void forget_sent() override;
+    // Sends a statement (prepared on the server under `key` first, where it is not yet) without
+    // waiting for its answer: statements sent one after another travel together (libpq's
+    // pipeline mode). Throws DbError when the connection fails.
+    void send_prepared(const std::string &key, const std::string &text, int count,
+                       const unsigned *types, const char *const *values);
+    // Reads the answers of the statements sent, keeping the rows each changed for
+    // sent_changes(). The first failure among them is thrown here when `report` (then or at a
+    // later call), and otherwise kept for a later call.
+    void finish_pipeline(bool report = true);
+
     // The channels' messages the server sent since the last call (another till's commit of
     // products or settings, schema.h), without waiting for any.
     std::vector<std::string> take_notifications();
@@ -67,6 +80,14 @@ private:
     bool write_locked_ = false;
     std::unordered_map<std::string, std::string> prepared_;
     std::unordered_set<std::string> seen_;
+    // What was sent and not yet answered: a statement to prepare (its name) or one to run.
+    struct InFlight {
+        std::string prepared;
+        bool query = false;
+    };
+    std::vector<InFlight> in_flight_;
+    bool pipeline_ = false;
+    std::optional<DbError> pipeline_error_;
 };
 
 // The statement with ?N and ? parameters written as $N (a bare ? takes the next number), the

@@ -52,6 +52,11 @@ void Session::begin(bool write_lock)
         engine.begin(write_lock);
 }
 
+std::vector<int> Session::sent_changes()
+{
+    return db_engine().sent_changes();
+}
+
 void Session::commit()
 {
     Engine &engine = db_engine();
@@ -64,9 +69,10 @@ void Session::commit()
 
 void Session::undo()
 {
+    Engine &engine = db_engine();
+    engine.forget_sent();
     if (!in_transaction())
         return;
-    Engine &engine = db_engine();
     if (savepoint_.empty()) {
         engine.rollback();
     } else {

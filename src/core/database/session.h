@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A unit of work on pos.db. Writes execute at once inside the session's transaction, so a new
 // row has its id immediately; nothing is visible outside until commit(). Destroying a session
@@ -34,6 +35,9 @@ public:
     Statement prepare(const std::string &sql);
     // Runs one or more statements that return no rows; the rows the last one changed.
     int exec(const std::string &sql);
+    // The rows each statement sent (Statement::send) since the last call changed, in order.
+    // Throws the first failure among them.
+    std::vector<int> sent_changes();
     // False once the database has ended the transaction by itself (a full disk, an I/O
     // error): there is nothing left to roll back.
     bool in_transaction();

@@ -106,6 +106,7 @@ int SqliteEngine::exec(const std::string &sql)
 
 void SqliteEngine::begin(bool write_lock)
 {
+    sent_.clear(); // a transaction's answers never count in another's
     if (write_lock) {
         try {
             exec("BEGIN IMMEDIATE");
@@ -127,17 +128,20 @@ void SqliteEngine::lock_writes()
 
 void SqliteEngine::begin_read()
 {
+    sent_.clear(); // a transaction's answers never count in another's
     // A deferred transaction reads one snapshot of the file from its first read on.
     exec("BEGIN");
 }
 
 void SqliteEngine::commit()
 {
+    sent_.clear(); // a transaction's answers never count in another's
     exec("COMMIT");
 }
 
 void SqliteEngine::rollback()
 {
+    sent_.clear(); // a transaction's answers never count in another's
     exec("ROLLBACK");
 }
 

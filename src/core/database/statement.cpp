@@ -116,6 +116,15 @@ int Statement::exec()
     return impl_->changes();
 }
 
+void Statement::send()
+{
+    if (impl_->send())
+        return;
+    while (executeStep()) {
+    }
+    db_engine().note_sent(impl_->changes());
+}
+
 void Statement::reset()
 {
     impl_->has_row = false;

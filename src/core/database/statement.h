@@ -61,6 +61,11 @@ public:
     bool executeStep();
     // Runs a statement that returns no rows; the number of rows it changed.
     int exec();
+    // Runs a statement for its changes, on a server without waiting for the answer: the
+    // statements of a sale go there together. Their changes, in order, and any failure come from
+    // Session::sent_changes() (or the failure from the next use of the session). On pos.db it
+    // runs at once. Rows it returns (RETURNING) are not read.
+    void send();
     // Ready to run again, bindings kept.
     void reset();
     void clearBindings();

@@ -100,7 +100,7 @@ void check_sale_input(const CheckoutInput &in)
             refuse(u"a payment must be a number of 0 or more, not %1"_s.arg(tender.amount));
 }
 
-// An INSERT of every column but the id, prepared once and run for many rows, each with the
+// An INSERT of every column but the id, prepared once and sent for many rows, each with the
 // application defaults applied.
 template <class Row>
 class PreparedInsert
@@ -108,7 +108,8 @@ class PreparedInsert
 public:
     explicit PreparedInsert(Session &s) : statement_(s.prepare(sql())) {}
 
-    void run(Row &row)
+    // Sends the row (Statement::send): its new id is not read.
+    void send(Row &row)
     {
         apply_defaults(row);
         statement_.reset();
@@ -117,7 +118,7 @@ public:
             if (std::string_view(c.name) != "id")
                 dbmap::bind_value(statement_, i++, row.*(c.member));
         });
-        row.id = dbmap::run_returning_id(statement_);
+        statement_.send();
     }
 
 private:
@@ -175,6 +176,8 @@ int64_t write_sale(const CheckoutInput &in)
         s.prepare("UPDATE products SET stock_qty = "
                   "round(CAST(coalesce(stock_qty, 0) - ? AS NUMERIC), 6) WHERE id = ?");
 
+    // The lines' and payments' statements are sent together (on a server, without waiting for
+    // each answer); what each changed is checked once they are all answered.
     for (const CartLine &line : in.lines) {
         SaleItem item;
         item.sale_id = sale.id;
@@ -184,21 +187,18 @@ int64_t write_sale(const CheckoutInput &in)
         item.tax_amount = line.line_tax();
         item.line_total = line.line_total();
         item.tax_rate = line.product.tax_rate;
-        insert_item.run(item);
+        insert_item.send(item);
 
         InventoryLedger move;
         move.product_id = line.product.id;
         move.change_qty = -line.qty;
         move.reason = u"sale"_s;
         move.reference_id = sale.id;
-        insert_move.run(move);
+        insert_move.send(move);
 
         lower_stock.reset();
         dbmap::bind_all(lower_stock, line.qty, line.product.id);
-        if (lower_stock.exec() == 0)
-            throw std::runtime_error(
-                u"product %1 (%2) no longer exists"_s.arg(line.product.id).arg(line.product.name)
-                    .toStdString());
+        lower_stock.send();
     }
 
     for (const Tender &tender : in.tenders) {
@@ -206,7 +206,18 @@ int64_t write_sale(const CheckoutInput &in)
         payment.sale_id = sale.id;
         payment.method = tender.method.toLower();
         payment.amount = tender.amount;
-        insert_payment.run(payment);
+        insert_payment.send(payment);
+    }
+
+    // Three statements per line (its item, its stock move, its stock), then one per payment.
+    const std::vector<int> changed = s.sent_changes();
+    for (std::size_t i = 0; i < in.lines.size(); ++i) {
+        if (3 * i + 2 >= changed.size() || changed[3 * i + 2] == 0) {
+            const CartLine &line = in.lines[i];
+            throw std::runtime_error(
+                u"product %1 (%2) no longer exists"_s.arg(line.product.id).arg(line.product.name)
+                    .toStdString());
+        }
     }
 
     s.commit();
