@@ -651,8 +651,7 @@ void PostgresEngine::send_prepared(const std::string &key, const std::string &te
     }
     std::string name = prepared_name(key);
     if (name.empty() && prepared_.size() < MOST_PREPARED) {
-        name = "s";
-        name += std::to_string(prepared_.size() + 1);
+        name = next_statement_name();
         if (pq.sendPrepare(conn_, name.c_str(), text.c_str(), count, types) != 1)
             lost();
         prepared_.emplace(key, name);
@@ -737,6 +736,14 @@ std::vector<int> PostgresEngine::sent_changes()
     return std::exchange(sent_, {});
 }
 
+std::string PostgresEngine::next_statement_name() const
+{
+    // Built in steps: g++ 12 warns wrongly on "s" + to_string() and on assigning "s".
+    std::string name(1, 's');
+    name += std::to_string(prepared_.size() + 1);
+    return name;
+}
+
 const std::string &PostgresEngine::prepared_name(const std::string &key) const
 {
     static const std::string none;
@@ -756,8 +763,7 @@ std::string PostgresEngine::remember_prepared(const std::string &key, const std:
 {
     if (prepared_.size() >= MOST_PREPARED)
         return {};
-    std::string name = "s"; // built in two steps: g++ 12 warns wrongly on "s" + to_string()
-    name += std::to_string(prepared_.size() + 1);
+    const std::string name = next_statement_name();
     Result result{checked(conn_, libpq().prepare(conn_, name.c_str(), text.c_str(), count, types))};
     prepared_.emplace(key, name);
     return name;

@@ -74,6 +74,8 @@ public:
 
 private:
     void ensure_connected();
+    // The name the next statement prepared on the server gets.
+    std::string next_statement_name() const;
     void set_up_session();
 
     pg_conn *conn_ = nullptr;
