@@ -1,11 +1,17 @@
 #include "services/catalogue/catalogue.h"
 
+#include "core/database/change_notes.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -56,9 +62,107 @@ void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> 
 
 } // namespace
 
+namespace
+{
+
+// Every product as the product lists show it (the Inventory, the sticker screen), kept for the
+// run in id order and brought up to date by reading only the products changed since: a list
+// opened again costs the database the rows that changed, not the whole catalogue.
+class KeptProductList
+{
+public:
+    struct Entry {
+        int64_t id = 0;
+        std::string sku;
+        std::optional<std::string> barcode;
+        std::string name;
+        std::optional<int64_t> category_id;
+        double cost_price = 0.0, sale_price = 0.0, discount_percent = 0.0, stock_qty = 0.0;
+        bool is_active = false;
+    };
+
+    // Brought up to date first. The notes are taken and restarted outside any session, so that
+    // no session's end undoes them.
+    const std::vector<Entry> &current()
+    {
+        const auto changed = changes_.take(MOST_CHANGES_MERGED);
+        if (!changed) {
+            changes_.restart();
+            auto s = get_read_session();
+            entries_ = read(s, "");
+        } else if (!changed->empty()) {
+            auto s = get_read_session();
+            merge(s, *changed);
+        }
+        return entries_;
+    }
+
+private:
+    // Above this many changed products the list is read whole.
+    static constexpr std::size_t MOST_CHANGES_MERGED = 2000;
+
+    static std::vector<Entry> read(Session &s, const std::string &where)
+    {
+        const std::string sql = "SELECT id, sku, barcode, name, category_id, cost_price, "
+                                "sale_price, discount_percent, stock_qty, is_active FROM products" +
+                                where;
+        RawQuery q(s, sql.c_str());
+        std::vector<Entry> out;
+        while (q.step()) {
+            Entry e;
+            e.id = q.int64(0);
+            e.sku = q.text(1);
+            if (const auto barcode = q.bytes(2))
+                e.barcode = std::string(*barcode);
+            e.name = q.text(3);
+            // NULL reads as 0, so only a 0 needs a second look.
+            if (const int64_t category = q.int64(4); category != 0 || !q.is_null(4))
+                e.category_id = category;
+            // A null number reads as 0, which is how such a value is shown.
+            e.cost_price = q.real(5);
+            e.sale_price = q.real(6);
+            e.discount_percent = q.real(7);
+            e.stock_qty = q.real(8);
+            e.is_active = q.int64(9) != 0;
+            out.push_back(std::move(e));
+        }
+        // In id order: a file's rows come so already, a server's as they lie.
+        const auto by_id = [](const Entry &a, const Entry &b) { return a.id < b.id; };
+        if (!std::is_sorted(out.begin(), out.end(), by_id))
+            std::sort(out.begin(), out.end(), by_id);
+        return out;
+    }
+
+    void merge(Session &s, const std::vector<int64_t> &changed)
+    {
+        const std::unordered_set<int64_t> ids(changed.begin(), changed.end());
+        std::vector<Entry> fresh = read(s, " WHERE id " + in_list(changed));
+        std::erase_if(entries_, [&](const Entry &e) { return ids.contains(e.id); });
+        std::vector<Entry> merged;
+        merged.reserve(entries_.size() + fresh.size());
+        std::merge(std::make_move_iterator(entries_.begin()),
+                   std::make_move_iterator(entries_.end()),
+                   std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+                   std::back_inserter(merged),
+                   [](const Entry &a, const Entry &b) { return a.id < b.id; });
+        entries_ = std::move(merged);
+    }
+
+    std::vector<Entry> entries_;
+    // Every column the lists show.
+    ChangeNotes changes_{"product_list_changes", "products",
+                         "id, sku, barcode, name, category_id, cost_price, sale_price, "
+                         "discount_percent, stock_qty, is_active"};
+};
+
+} // namespace
+
 void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit,
                             ProductOrder order)
 {
+    static KeptProductList kept;
+    const std::vector<KeptProductList::Entry> *entries =
+        order == ProductOrder::AsStored ? &kept.current() : nullptr;
     auto s = get_session();
     // The few categories are read once and named from memory: cheaper than joining each of
     // 100,000 rows. A product whose category is gone has none, as with a left join.
@@ -68,12 +172,28 @@ void for_each_product_bytes(const std::function<void(const ProductListBytes &)> 
         while (c.step())
             categories.emplace(c.int64(0), std::string(c.text(1)));
     }
-    RawQuery q(s, order == ProductOrder::ByName
-                      ? "SELECT id, sku, barcode, name, category_id, cost_price, sale_price, "
-                        "discount_percent, stock_qty, is_active FROM products ORDER BY name, id"
-                      : "SELECT id, sku, barcode, name, category_id, cost_price, sale_price, "
-                        "discount_percent, stock_qty, is_active FROM products");
     ProductListBytes r;
+    if (entries) {
+        for (const KeptProductList::Entry &e : *entries) {
+            r.id = e.id;
+            r.sku = e.sku;
+            r.barcode = e.barcode ? std::optional<std::string_view>(*e.barcode) : std::nullopt;
+            r.name = e.name;
+            r.category_name = std::nullopt;
+            if (e.category_id)
+                if (const auto it = categories.find(*e.category_id); it != categories.end())
+                    r.category_name = it->second;
+            r.cost_price = e.cost_price;
+            r.sale_price = e.sale_price;
+            r.discount_percent = e.discount_percent;
+            r.stock_qty = e.stock_qty;
+            r.is_active = e.is_active;
+            visit(r);
+        }
+        return;
+    }
+    RawQuery q(s, "SELECT id, sku, barcode, name, category_id, cost_price, sale_price, "
+                  "discount_percent, stock_qty, is_active FROM products ORDER BY name, id");
     while (q.step()) {
         r.id = q.int64(0);
         r.sku = q.text(1);

@@ -59,8 +59,10 @@ struct ProductListBytes {
     double stock_qty = 0.0;
     bool is_active = false;
 };
-// By name then id, as for_each_product; or in the table's own order, for a list that sorts its
-// rows itself (cheaper in memory than through SQLite's sorter).
+// By name then id, as for_each_product; or in id order, for a list that sorts its rows itself
+// (cheaper in memory than through SQLite's sorter). The second comes from a copy kept for the
+// run and brought up to date with the products changed since it was last read (ChangeNotes):
+// the lists that open again and again read the database for those alone.
 enum class ProductOrder { ByName, AsStored };
 void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit,
                             ProductOrder order = ProductOrder::ByName);

@@ -122,6 +122,7 @@ void MainWindow::close_for_restore()
                            u"The shop's data was restored from a backup at another till.\n\n"
                            "The app will now close. Please reopen it."_s);
     close();
+    quit_application();
 }
 
 ScreenEntry MainWindow::landing_entry() const
@@ -211,7 +212,8 @@ void MainWindow::show_about()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
-    // Closed any other way than by logging out: the program ends.
-    if (!logging_out_)
+    // Closed any other way than by logging out (or for a restore, which ends it itself): the
+    // program ends.
+    if (!logging_out_ && !closing_for_restore_)
         QCoreApplication::exit(0);
 }

@@ -4,6 +4,7 @@
 #include "ui/shell/screen_entries.h"
 
 #include <QList>
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <functional>
@@ -25,8 +26,11 @@ public:
     void toggle_sidebar();
     void logout();
     void show_about();
-    // Says that another till restored a backup onto the shared server, and closes the program.
+    // Says that another till restored a backup onto the shared server, closes the window and
+    // ends the program (quit_application).
     void close_for_restore();
+    // What ends the program after close_for_restore (tests put their own).
+    std::function<void()> quit_application = [] { QCoreApplication::exit(0); };
 
     // For the start-up loop and tests.
     const QList<ScreenEntry> &available_entries() const { return available_; }

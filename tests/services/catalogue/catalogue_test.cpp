@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -148,4 +154,67 @@ TEST_F(CatalogueTest, UnitNamesAreTrimmedAndBlankCodesStoredAsNull)
     EXPECT_EQ(catalogue::count_products_using_unit(1), 2); // inactive products count too
     EXPECT_EQ(catalogue::count_products_using_unit(2), 1);
     EXPECT_EQ(catalogue::count_products_using_unit(3), 0);
+}
+
+// The product lists that keep a copy of the catalogue (in id order) show what a fresh read shows
+// after every kind of change: the program's own writes (read alone), another program's or
+// till's, a product removed, a category renamed, and more changes than are worth merging.
+TEST_F(CatalogueTest, TheKeptProductListFollowsEveryChange)
+{
+    const auto row = [](const catalogue::ProductListBytes &p) {
+        return std::to_string(p.id) + "|" + std::string(p.sku) + "|" +
+               std::string(p.barcode.value_or("<null>")) + "|" + std::string(p.name) + "|" +
+               std::string(p.category_name.value_or("<none>")) + "|" +
+               std::to_string(p.cost_price) + "|" + std::to_string(p.sale_price) + "|" +
+               std::to_string(p.discount_percent) + "|" + std::to_string(p.stock_qty) + "|" +
+               (p.is_active ? "active" : "inactive");
+    };
+    const auto kept = [&] {
+        std::vector<std::string> rows;
+        catalogue::for_each_product_bytes([&](const auto &p) { rows.push_back(row(p)); },
+                                          catalogue::ProductOrder::AsStored);
+        return rows;
+    };
+    // Read anew by name, put in id order.
+    const auto fresh = [&] {
+        std::vector<std::pair<int64_t, std::string>> rows;
+        catalogue::for_each_product_bytes([&](const auto &p) { rows.emplace_back(p.id, row(p)); },
+                                          catalogue::ProductOrder::ByName);
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (auto &r : rows)
+            out.push_back(std::move(r.second));
+        return out;
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"created here", [] { catalogue::create_product(product_data(u"A"_s, u"111"_s), {}); }},
+        {"another created here",
+         [] { catalogue::create_product(product_data(u"B"_s, QVariant()), {}); }},
+        {"stock changed here", [] { exec("UPDATE products SET stock_qty = 5 WHERE sku = 'A'"); }},
+        {"renamed elsewhere",
+         [] { exec_elsewhere("UPDATE products SET name = 'From elsewhere' WHERE sku = 'B'"); }},
+        {"given a category",
+         [] {
+             exec("INSERT INTO categories (name) VALUES ('Dry')");
+             exec("UPDATE products SET category_id = (SELECT id FROM categories) WHERE sku = 'A'");
+         }},
+        {"category renamed", [] { exec("UPDATE categories SET name = 'Wet'"); }},
+        {"deactivated and repriced",
+         [] { exec("UPDATE products SET is_active = 0, sale_price = 9.5 WHERE sku = 'A'"); }},
+        {"removed", [] { exec("DELETE FROM products WHERE sku = 'B'"); }},
+        {"many added",
+         [] {
+             exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) "
+                  "INSERT INTO products (sku, name, sale_price) "
+                  "SELECT 'bulk' || i, 'Bulk ' || i, i FROM n");
+         }},
+        {"one more changed", [] { exec("UPDATE products SET barcode = '42' WHERE sku = 'bulk7'"); }},
+    };
+    EXPECT_TRUE(kept().empty());
+    for (const auto &[what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_EQ(kept(), fresh());
+    }
+    EXPECT_EQ(kept().size(), 2101u);
 }

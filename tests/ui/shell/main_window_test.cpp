@@ -235,6 +235,8 @@ TEST_F(MainWindowTest, ARestoreAtAnotherTillClosesThisOne)
     const User u = make_user(u"Kim"_s, u"cashier"_s, {u"inventory.view"_s});
     int logouts = 0;
     MainWindow window(u, [&] { ++logouts; }, all_entries());
+    int quits = 0;
+    window.quit_application = [&] { ++quits; };
     window.show();
     Q_EMIT SharedChanges::instance().restored_elsewhere();
     Q_EMIT SharedChanges::instance().restored_elsewhere();
@@ -245,6 +247,7 @@ TEST_F(MainWindowTest, ARestoreAtAnotherTillClosesThisOne)
               u"The shop's data was restored from a backup at another till.\n\n"
               "The app will now close. Please reopen it."_s);
     EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quits, 1);
     EXPECT_EQ(logouts, 0); // not a logout: the login window does not come back
 }
 
