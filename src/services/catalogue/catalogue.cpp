@@ -45,13 +45,6 @@ OptText trimmed_or_null(const OptText &text)
     return t;
 }
 
-QString column_text(const Statement &st, int i)
-{
-    QString out;
-    dbmap::read_value(st.getColumn(i), out);
-    return out;
-}
-
 void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> &tiers)
 {
     for (const VolumeTier &t : tiers) {
@@ -65,9 +58,9 @@ void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> 
 namespace
 {
 
-// Every product as the product lists show it (the Inventory, the sticker screen), kept for the
-// run in id order and brought up to date by reading only the products changed since: a list
-// opened again costs the database the rows that changed, not the whole catalogue.
+// Every product as the Inventory lists it (and its low-stock tab), kept for the run in id order
+// and brought up to date by reading only the products changed since: a list opened again costs
+// the database the rows that changed, not the whole catalogue.
 class KeptProductList
 {
 public:
@@ -79,6 +72,8 @@ public:
         std::optional<int64_t> category_id;
         double cost_price = 0.0, sale_price = 0.0, discount_percent = 0.0, stock_qty = 0.0;
         bool is_active = false;
+        bool stock_known = false;                 // stock_qty is not null
+        std::optional<double> reorder_level;      // null: no reorder level
     };
 
     // Brought up to date first. The notes are taken and restarted outside any session, so that
@@ -104,7 +99,8 @@ private:
     static std::vector<Entry> read(Session &s, const std::string &where)
     {
         const std::string sql = "SELECT id, sku, barcode, name, category_id, cost_price, "
-                                "sale_price, discount_percent, stock_qty, is_active FROM products" +
+                                "sale_price, discount_percent, stock_qty, is_active, "
+                                "reorder_level FROM products" +
                                 where;
         RawQuery q(s, sql.c_str());
         std::vector<Entry> out;
@@ -124,6 +120,9 @@ private:
             e.discount_percent = q.real(7);
             e.stock_qty = q.real(8);
             e.is_active = q.int64(9) != 0;
+            e.stock_known = !q.is_null(8);
+            if (!q.is_null(10))
+                e.reorder_level = q.real(10);
             out.push_back(std::move(e));
         }
         // In id order: a file's rows come so already, a server's as they lie.
@@ -152,17 +151,24 @@ private:
     // Every column the lists show.
     ChangeNotes changes_{"product_list_changes", "products",
                          "id, sku, barcode, name, category_id, cost_price, sale_price, "
-                         "discount_percent, stock_qty, is_active"};
+                         "discount_percent, stock_qty, is_active, reorder_level"};
 };
+
+KeptProductList &kept_products()
+{
+    static KeptProductList kept;
+    return kept;
+}
 
 } // namespace
 
 void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit,
-                            ProductOrder order)
+                            ProductOrder order, const std::function<void(std::size_t)> &before)
 {
-    static KeptProductList kept;
     const std::vector<KeptProductList::Entry> *entries =
-        order == ProductOrder::AsStored ? &kept.current() : nullptr;
+        order == ProductOrder::AsStored ? &kept_products().current() : nullptr;
+    if (entries && before)
+        before(entries->size());
     auto s = get_session();
     // The few categories are read once and named from memory: cheaper than joining each of
     // 100,000 rows. A product whose category is gone has none, as with a left join.
@@ -250,21 +256,23 @@ int64_t count_products()
 
 std::vector<LowStockRow> list_low_stock()
 {
-    auto s = get_session();
-    // A null stock or reorder level compares as unknown, so such a product is not listed.
-    auto st = s.prepare("SELECT id, sku, name, stock_qty, reorder_level FROM products "
-                        "WHERE is_active = 1 AND stock_qty <= reorder_level "
-                        "ORDER BY name, id");
+    // From the kept list: a null stock or reorder level compares as unknown, so such a product
+    // is not listed; by name (bytes, as the database orders text) then id.
+    std::vector<const KeptProductList::Entry *> low;
+    for (const KeptProductList::Entry &e : kept_products().current())
+        if (e.is_active && e.stock_known && e.reorder_level && e.stock_qty <= *e.reorder_level)
+            low.push_back(&e);
+    std::sort(low.begin(), low.end(), [](const auto *a, const auto *b) {
+        const int c = a->name.compare(b->name);
+        return c < 0 || (c == 0 && a->id < b->id);
+    });
+    const auto text = [](const std::string &bytes) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    };
     std::vector<LowStockRow> rows;
-    while (st.executeStep()) {
-        LowStockRow r;
-        r.id = st.getColumn(0).getInt64();
-        r.sku = column_text(st, 1);
-        r.name = column_text(st, 2);
-        r.stock_qty = st.getColumn(3).getDouble();
-        r.reorder_level = st.getColumn(4).getDouble();
-        rows.push_back(std::move(r));
-    }
+    rows.reserve(low.size());
+    for (const KeptProductList::Entry *e : low)
+        rows.push_back({e->id, text(e->sku), text(e->name), e->stock_qty, *e->reorder_level});
     return rows;
 }
 

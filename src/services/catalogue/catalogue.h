@@ -62,10 +62,13 @@ struct ProductListBytes {
 // By name then id, as for_each_product; or in id order, for a list that sorts its rows itself
 // (cheaper in memory than through SQLite's sorter). The second comes from a copy kept for the
 // run and brought up to date with the products changed since it was last read (ChangeNotes):
-// the lists that open again and again read the database for those alone.
+// the Inventory, opened again and again, reads the database for those alone.
 enum class ProductOrder { ByName, AsStored };
+// `before`, where given, is told how many products follow before the first (in id order only),
+// so that a list can make room for them.
 void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit,
-                            ProductOrder order = ProductOrder::ByName);
+                            ProductOrder order = ProductOrder::ByName,
+                            const std::function<void(std::size_t)> &before = {});
 // How many products there are, active or not (to size a list before it is read).
 int64_t count_products();
 

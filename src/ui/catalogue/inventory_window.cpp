@@ -119,7 +119,6 @@ void InventoryWindow::load_products()
     // The symbol is read once per load: fmt_money would read it for every cell.
     const QString symbol = get_currency_symbol();
     RecordRows rows = products_model_->reusable_rows();
-    rows.reserve(catalogue::count_products(), 80);
     // The database's bytes and numbers go into the rows as they are; the view makes the texts
     // of the cells it shows, the same texts as fmt_money and fmt_general give. The rows are read
     // as stored and put in name order in memory, which costs less than the database's sorter.
@@ -134,7 +133,9 @@ void InventoryWindow::load_products()
             .add_general(p.discount_percent)
             .add_general(p.stock_qty)
             .add_utf8(p.is_active ? "Yes" : "No");
-    }, catalogue::ProductOrder::AsStored);
+    }, catalogue::ProductOrder::AsStored, [&](std::size_t count) {
+        rows.reserve(static_cast<qsizetype>(count), 80);
+    });
     rows.sort_by_text(PRODUCT_NAME_COLUMN);
     reload_keeping_place(products_table_, products_model_, std::move(rows));
 }

@@ -186,7 +186,7 @@ TEST_F(CatalogueTest, TheKeptProductListFollowsEveryChange)
             out.push_back(std::move(r.second));
         return out;
     };
-    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+    std::vector<std::pair<const char *, std::function<void()>>> steps = {
         {"created here", [] { catalogue::create_product(product_data(u"A"_s, u"111"_s), {}); }},
         {"another created here",
          [] { catalogue::create_product(product_data(u"B"_s, QVariant()), {}); }},
@@ -210,11 +210,36 @@ TEST_F(CatalogueTest, TheKeptProductListFollowsEveryChange)
          }},
         {"one more changed", [] { exec("UPDATE products SET barcode = '42' WHERE sku = 'bulk7'"); }},
     };
+    // The low-stock tab's rows, and the same asked of the database.
+    const auto low = [] {
+        std::vector<int64_t> ids;
+        for (const auto &r : catalogue::list_low_stock())
+            ids.push_back(r.id);
+        return ids;
+    };
+    const auto low_fresh = [] {
+        std::vector<int64_t> ids;
+        auto s = get_read_session();
+        auto st = s.prepare("SELECT id FROM products WHERE is_active = 1 AND "
+                            "stock_qty <= reorder_level ORDER BY name, id");
+        while (st.executeStep())
+            ids.push_back(st.getColumn(0).getInt64());
+        return ids;
+    };
+    steps.push_back({"stock and reorder levels, some unknown", [] {
+                         exec("UPDATE products SET is_active = 1, stock_qty = 3, "
+                              "reorder_level = 5 WHERE sku IN ('A', 'bulk9', 'bulk10')");
+                         exec("UPDATE products SET reorder_level = NULL WHERE sku = 'bulk10'");
+                         exec("UPDATE products SET is_active = 1, stock_qty = NULL, "
+                              "reorder_level = 5 WHERE sku = 'bulk11'");
+                     }});
     EXPECT_TRUE(kept().empty());
     for (const auto &[what, change] : steps) {
         SCOPED_TRACE(what);
         change();
         EXPECT_EQ(kept(), fresh());
+        EXPECT_EQ(low(), low_fresh());
     }
     EXPECT_EQ(kept().size(), 2101u);
+    EXPECT_EQ(low().size(), 2u); // A and bulk9
 }
