@@ -1,16 +1,14 @@
 #include "services/catalogue/catalogue.h"
 
-#include "core/database/change_notes.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
+#include "services/product_list.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -55,118 +53,12 @@ void insert_tiers(Session &s, int64_t product_id, const std::vector<VolumeTier> 
 
 } // namespace
 
-namespace
-{
-
-// Every product as the Inventory lists it (and its low-stock tab), kept for the run in id order
-// and brought up to date by reading only the products changed since: a list opened again costs
-// the database the rows that changed, not the whole catalogue.
-class KeptProductList
-{
-public:
-    struct Entry {
-        int64_t id = 0;
-        std::string sku;
-        std::optional<std::string> barcode;
-        std::string name;
-        std::optional<int64_t> category_id;
-        double cost_price = 0.0, sale_price = 0.0, discount_percent = 0.0, stock_qty = 0.0;
-        bool is_active = false;
-        bool stock_known = false;                 // stock_qty is not null
-        std::optional<double> reorder_level;      // null: no reorder level
-    };
-
-    // Brought up to date first. The notes are taken and restarted outside any session, so that
-    // no session's end undoes them.
-    const std::vector<Entry> &current()
-    {
-        const auto changed = changes_.take(MOST_CHANGES_MERGED);
-        if (!changed) {
-            changes_.restart();
-            auto s = get_read_session();
-            entries_ = read(s, "");
-        } else if (!changed->empty()) {
-            auto s = get_read_session();
-            merge(s, *changed);
-        }
-        return entries_;
-    }
-
-private:
-    // Above this many changed products the list is read whole.
-    static constexpr std::size_t MOST_CHANGES_MERGED = 2000;
-
-    static std::vector<Entry> read(Session &s, const std::string &where)
-    {
-        const std::string sql = "SELECT id, sku, barcode, name, category_id, cost_price, "
-                                "sale_price, discount_percent, stock_qty, is_active, "
-                                "reorder_level FROM products" +
-                                where;
-        RawQuery q(s, sql.c_str());
-        std::vector<Entry> out;
-        while (q.step()) {
-            Entry e;
-            e.id = q.int64(0);
-            e.sku = q.text(1);
-            if (const auto barcode = q.bytes(2))
-                e.barcode = std::string(*barcode);
-            e.name = q.text(3);
-            // NULL reads as 0, so only a 0 needs a second look.
-            if (const int64_t category = q.int64(4); category != 0 || !q.is_null(4))
-                e.category_id = category;
-            // A null number reads as 0, which is how such a value is shown.
-            e.cost_price = q.real(5);
-            e.sale_price = q.real(6);
-            e.discount_percent = q.real(7);
-            e.stock_qty = q.real(8);
-            e.is_active = q.int64(9) != 0;
-            e.stock_known = !q.is_null(8);
-            if (!q.is_null(10))
-                e.reorder_level = q.real(10);
-            out.push_back(std::move(e));
-        }
-        // In id order: a file's rows come so already, a server's as they lie.
-        const auto by_id = [](const Entry &a, const Entry &b) { return a.id < b.id; };
-        if (!std::is_sorted(out.begin(), out.end(), by_id))
-            std::sort(out.begin(), out.end(), by_id);
-        return out;
-    }
-
-    void merge(Session &s, const std::vector<int64_t> &changed)
-    {
-        const std::unordered_set<int64_t> ids(changed.begin(), changed.end());
-        std::vector<Entry> fresh = read(s, " WHERE id " + in_list(changed));
-        std::erase_if(entries_, [&](const Entry &e) { return ids.contains(e.id); });
-        std::vector<Entry> merged;
-        merged.reserve(entries_.size() + fresh.size());
-        std::merge(std::make_move_iterator(entries_.begin()),
-                   std::make_move_iterator(entries_.end()),
-                   std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
-                   std::back_inserter(merged),
-                   [](const Entry &a, const Entry &b) { return a.id < b.id; });
-        entries_ = std::move(merged);
-    }
-
-    std::vector<Entry> entries_;
-    // Every column the lists show.
-    ChangeNotes changes_{"product_list_changes", "products",
-                         "id, sku, barcode, name, category_id, cost_price, sale_price, "
-                         "discount_percent, stock_qty, is_active, reorder_level"};
-};
-
-KeptProductList &kept_products()
-{
-    static KeptProductList kept;
-    return kept;
-}
-
-} // namespace
 
 void for_each_product_bytes(const std::function<void(const ProductListBytes &)> &visit,
                             ProductOrder order, const std::function<void(std::size_t)> &before)
 {
-    const std::vector<KeptProductList::Entry> *entries =
-        order == ProductOrder::AsStored ? &kept_products().current() : nullptr;
+    const std::vector<KeptProduct> *entries =
+        order == ProductOrder::AsStored ? &kept_products() : nullptr;
     if (entries && before)
         before(entries->size());
     auto s = get_session();
@@ -180,7 +72,7 @@ void for_each_product_bytes(const std::function<void(const ProductListBytes &)> 
     }
     ProductListBytes r;
     if (entries) {
-        for (const KeptProductList::Entry &e : *entries) {
+        for (const KeptProduct &e : *entries) {
             r.id = e.id;
             r.sku = e.sku;
             r.barcode = e.barcode ? std::optional<std::string_view>(*e.barcode) : std::nullopt;
@@ -258,8 +150,8 @@ std::vector<LowStockRow> list_low_stock()
 {
     // From the kept list: a null stock or reorder level compares as unknown, so such a product
     // is not listed; by name (bytes, as the database orders text) then id.
-    std::vector<const KeptProductList::Entry *> low;
-    for (const KeptProductList::Entry &e : kept_products().current())
+    std::vector<const KeptProduct *> low;
+    for (const KeptProduct &e : kept_products())
         if (e.is_active && e.stock_known && e.reorder_level && e.stock_qty <= *e.reorder_level)
             low.push_back(&e);
     std::sort(low.begin(), low.end(), [](const auto *a, const auto *b) {
@@ -271,7 +163,7 @@ std::vector<LowStockRow> list_low_stock()
     };
     std::vector<LowStockRow> rows;
     rows.reserve(low.size());
-    for (const KeptProductList::Entry *e : low)
+    for (const KeptProduct *e : low)
         rows.push_back({e->id, text(e->sku), text(e->name), e->stock_qty, *e->reorder_level});
     return rows;
 }

@@ -4,6 +4,7 @@
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
+#include "services/product_list.h"
 
 #include <algorithm>
 #include <climits>
@@ -475,16 +476,16 @@ ProfitLoss profit_loss(const Range &range, bool per_day)
 
 void for_each_stock_value(const std::function<void(const StockValueBytes &)> &visit)
 {
-    auto s = get_read_session();
-    RawQuery q(s, "SELECT id, sku, name, COALESCE(stock_qty, 0), COALESCE(cost_price, 0) "
-                  "FROM products WHERE is_active = 1");
+    // The active products of the kept catalogue, in id order (their null numbers read as 0).
     StockValueBytes r;
-    while (q.step()) {
-        r.product_id = q.int64(0);
-        r.sku = q.bytes(1);
-        r.name = q.bytes(2);
-        r.stock_qty = q.real(3);
-        r.cost_price = q.real(4);
+    for (const KeptProduct &p : kept_products()) {
+        if (!p.is_active)
+            continue;
+        r.product_id = p.id;
+        r.sku = p.sku;
+        r.name = p.name;
+        r.stock_qty = p.stock_qty;
+        r.cost_price = p.cost_price;
         visit(r);
     }
 }

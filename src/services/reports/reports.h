@@ -123,9 +123,9 @@ struct TodayGlance {
 };
 TodayGlance today_glance(const QDate &today);
 
-// The active products as the database holds them, in no particular order, for a screen that
-// puts a whole catalogue straight into its table and sorts it there by name: the texts are views
-// valid only during the call.
+// The active products in id order, from the catalogue kept for the run (product_list.h), for a
+// screen that puts a whole catalogue straight into its table and sorts it there by name: the
+// texts are views valid only during the call. Call it outside any session.
 struct StockValueBytes {
     int64_t product_id = 0;
     std::optional<std::string_view> sku, name;
