@@ -382,7 +382,9 @@ void move_to_server(const QString &dir, const ShopSize &size)
     import_snapshot(dir + u"/pos.db"_s, dir + u"/product_images"_s, [](int done, int total) {
         std::fprintf(stderr, "  %d of %d tables\n", done, total);
     });
-    admin.exec("ANALYZE");
+    // Vacuumed and analysed now: the server's own upkeep of the freshly copied tables would
+    // otherwise run during the first measures, and its processes' time count as the program's.
+    admin.exec("VACUUM ANALYZE");
     const auto note = admin.prepare("INSERT INTO bench_shops (name, marker) VALUES (?1, ?2) "
                                     "ON CONFLICT (name) DO UPDATE SET marker = excluded.marker");
     note->bind_text(1, schema.toStdString());
