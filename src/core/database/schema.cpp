@@ -237,6 +237,9 @@ void create_shared_tables(Session &s)
         s.exec("CREATE OR REPLACE TRIGGER " + t + "_told AFTER INSERT OR UPDATE OR DELETE OR "
                "TRUNCATE ON " + t + " FOR EACH STATEMENT EXECUTE FUNCTION tell_tills()");
     }
+    // A recorded sale is told too (no row is noted): the sale screens count it.
+    s.exec("CREATE OR REPLACE TRIGGER sales_told AFTER INSERT ON sales FOR EACH STATEMENT "
+           "EXECUTE FUNCTION tell_tills()");
     s.exec(PICTURES_TABLE_DDL);
     s.exec("DELETE FROM change_log WHERE seq <= (SELECT max(seq) FROM change_log) - " +
            std::to_string(CHANGE_LOG_KEPT));

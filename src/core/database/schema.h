@@ -36,7 +36,7 @@ struct SecondaryIndex {
 const std::vector<SecondaryIndex> &secondary_indexes();
 
 // The channel on which a shared server tells every till that products or the store settings
-// changed (the table's name is the message).
+// changed, or that a sale was recorded (the table's name is the message).
 inline constexpr const char *SHARED_CHANGES_CHANNEL = "larkspan_changes";
 // The message on that channel when a backup was restored onto the server, followed by the
 // restoring program's program_mark(): every other till must start again.

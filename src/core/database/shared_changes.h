@@ -1,10 +1,11 @@
 #pragma once
 
-// Another till's changes as they happen, where tills share a server: its commits of products or
-// of the store settings, and its restores, told by the server (schema.h) and looked for here
-// twice a second on the UI thread. The cached currency symbol, and which pictures the server
-// lacks, are forgotten at once; screens that keep products in view listen to changed(). Where
-// the shop's data is in pos.db there is no other till, and nothing is ever told.
+// Another till's changes as they happen, where tills share a server: its commits of products, of
+// the store settings or of a sale, and its restores, told by the server (schema.h) and looked
+// for here twice a second on the UI thread. The cached currency symbol, and which pictures the
+// server lacks, are forgotten at once; screens that keep products or counts in view listen to
+// changed(). Where the shop's data is in pos.db there is no other till, and nothing is ever
+// told.
 
 #include <QObject>
 #include <QString>
@@ -23,7 +24,7 @@ public:
     void poll();
 
 Q_SIGNALS:
-    // A table ("products", "store_settings") that another till (or this one) changed.
+    // A table ("products", "store_settings", "sales") that another till (or this one) changed.
     void changed(const QString &table);
     // Another till restored a backup onto the server: what this one holds in memory is of the
     // shop before, and it must start again.

@@ -280,6 +280,24 @@ std::optional<ProductWithTiers> find_product_by_code(const QString &code)
 
 int64_t next_invoice_count()
 {
+    return count_sales().next_invoice();
+}
+
+SalesCount count_sales()
+{
     auto s = get_read_session();
-    return dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales").value_or(0) + 1;
+    // Apart: SQLite answers each alone from an index, and not both in one pass.
+    const int64_t count = dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM sales").value_or(0);
+    const int64_t last = dbmap::scalar<int64_t>(s, "SELECT MAX(id) FROM sales").value_or(0);
+    return {count, last};
+}
+
+SalesCount count_sales_since(const SalesCount &known)
+{
+    auto s = get_read_session();
+    auto st = s.prepare("SELECT COUNT(*), MAX(id) FROM sales WHERE id > ?1");
+    st.bind(1, known.last_id);
+    if (!st.executeStep() || st.getColumn(0).getInt64() == 0)
+        return known;
+    return {known.count + st.getColumn(0).getInt64(), st.getColumn(1).getInt64()};
 }

@@ -103,3 +103,16 @@ std::optional<ProductWithTiers> find_product_by_code(const QString &code);
 
 // The number of recorded sales plus one: the cashier's running count, not an invoice number.
 int64_t next_invoice_count();
+
+// The sales recorded so far: how many, and the highest id among them. Sales are never deleted,
+// and each new one takes a higher id than every sale committed before it (writers take turns,
+// on one file as on a shared server).
+struct SalesCount {
+    int64_t count = 0;
+    int64_t last_id = 0;
+    int64_t next_invoice() const { return count + 1; }
+};
+SalesCount count_sales();
+// The count moved on by the sales recorded since `known` was read, at this till or another,
+// without counting the earlier ones again.
+SalesCount count_sales_since(const SalesCount &known);

@@ -67,8 +67,9 @@ SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sid
     _define_keys();
     catch_scans();
 
-    // Read once here; each recorded sale raises it by one instead of counting every sale again.
-    next_invoice_ = next_invoice_count();
+    // Counted once here; afterwards only the sales recorded since are counted, when this till
+    // records one or another till sharing the server does.
+    sales_ = count_sales();
     // A shift left open at logout or at the end of the program is still open.
     if (const auto shift = open_shift_of(user_.id))
         open_shift_id_ = shift->id;
@@ -82,10 +83,14 @@ SaleWindow::SaleWindow(const User &user, const std::function<void()> &toggle_sid
     SharedChanges::instance().watch();
     connect(&SharedChanges::instance(), &SharedChanges::changed, this,
             guarded("shared change", [this](const QString &table) {
-                if (table == u"products"_s)
+                if (table == u"products"_s) {
                     populate_grid();
-                else
+                } else if (table == u"sales"_s) {
+                    sales_ = count_sales_since(sales_);
+                    refresh_totals_only();
+                } else {
                     refresh_all();
+                }
             }));
 }
 
@@ -309,7 +314,7 @@ void SaleWindow::refresh_all()
 void SaleWindow::refresh_totals_only()
 {
     const CartTotals totals = _compute_totals();
-    cart_panel_->show_totals(totals, cart_.size(), next_invoice_);
+    cart_panel_->show_totals(totals, cart_.size(), sales_.next_invoice());
     const double paid = _paid_amount_value();
     payment_->show_figures(totals.total_payable, totals.overall_discount_amount,
                            due_amount(totals.total_payable, paid),
@@ -495,6 +500,6 @@ void SaleWindow::_note_sale_recorded()
 {
     // The search index holds names, categories and pictures, none of which a sale changes: it
     // is not read again (the tiles in view read their lowered stock again).
-    ++next_invoice_;
+    sales_ = count_sales_since(sales_);
     refresh_totals_only();
 }

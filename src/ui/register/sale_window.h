@@ -104,10 +104,11 @@ public:
     CustomerChoice _current_customer() const;
     // Back to the start state for the next customer; the pay-by method stays.
     void _finish_and_reset();
-    // A sale was recorded: "Next Invoice #" goes up by one.
+    // A sale was recorded: "Next Invoice #" counts it, and any other till's since the last count.
     void _note_sale_recorded();
-    // What "Next Invoice #" shows: read once when the screen opens, then raised per sale.
-    int64_t next_invoice() const { return next_invoice_; }
+    // What "Next Invoice #" shows: counted when the screen opens, then moved on by the sales
+    // recorded since (this till's, and another till's as the server tells them).
+    int64_t next_invoice() const { return sales_.next_invoice(); }
 
     // Checkout: "Complete (F9)", "Print (Ctrl+↵)" and "Split Payment". A refused or failed
     // checkout is reported and leaves the screen and the database as they were.
@@ -190,7 +191,7 @@ private:
     QString search_text_;
     int grid_columns_ = 3;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
-    int64_t next_invoice_ = 1;
+    SalesCount sales_;
 
     SaleTopBar *top_bar_;
     SaleCategoryPanel *category_panel_;

@@ -155,14 +155,31 @@ TEST_F(SaleLookup, GridDetailsShowWhatATileNeeds)
 TEST_F(SaleLookup, NextInvoiceCountsEverySale)
 {
     EXPECT_EQ(next_invoice_count(), 1);
-    auto s = get_session();
-    for (const char *no : {"INV-1", "INV-2"}) {
-        Sale sale;
-        sale.invoice_no = QString::fromLatin1(no);
-        dbmap::insert(s, sale);
+    {
+        auto s = get_session();
+        for (const char *no : {"INV-1", "INV-2"}) {
+            Sale sale;
+            sale.invoice_no = QString::fromLatin1(no);
+            dbmap::insert(s, sale);
+        }
+        s.commit();
     }
-    s.commit();
     EXPECT_EQ(next_invoice_count(), 3);
+
+    // Counted on from a count read earlier: only the sales since are counted, whoever wrote
+    // them, and with none since the count stays as it was.
+    const SalesCount known = count_sales();
+    EXPECT_EQ(known.count, 2);
+    EXPECT_EQ(count_sales_since(known).count, 2);
+    EXPECT_EQ(count_sales_since(known).last_id, known.last_id);
+    exec_elsewhere("INSERT INTO sales (invoice_no) VALUES ('INV-3')");
+    exec_elsewhere("INSERT INTO sales (invoice_no) VALUES ('INV-4')");
+    const SalesCount later = count_sales_since(known);
+    EXPECT_EQ(later.count, 4);
+    EXPECT_EQ(later.next_invoice(), 5);
+    EXPECT_GT(later.last_id, known.last_id);
+    EXPECT_EQ(count_sales_since(later).count, 4);
+    EXPECT_EQ(count_sales().count, 4);
 }
 
 TEST(HeldAtText, ShowsStoredTimeToTheMinute)

@@ -6,6 +6,7 @@
 
 #include "core/app_paths.h"
 #include "core/database/mapper.h"
+#include "core/database/shared_changes.h"
 #include "core/formatting.h"
 #include "services/files/print_service.h"
 #include "services/register/checkout.h"
@@ -987,8 +988,10 @@ TEST_F(SaleCheckout, GridKeepsItsScrollPositionAndShowsTheLoweredStockAfterASale
     EXPECT_TRUE(prompts.all_used());
 }
 
-// "Next Invoice #" is read when the screen opens and raised by one per recorded sale; the cart
-// and paid-field refreshes between never count the sales again. A refused checkout leaves it.
+// "Next Invoice #" is counted when the screen opens and moved on by each recorded sale, which
+// also counts the sales another till recorded since; the cart and paid-field refreshes between
+// never count the sales again. A refused checkout leaves it. A server's word that another till
+// recorded a sale moves it on at once.
 TEST_F(SaleCheckout, NextInvoiceIsReadOnceAndRaisedPerRecordedSale)
 {
     {
@@ -1002,7 +1005,8 @@ TEST_F(SaleCheckout, NextInvoiceIsReadOnceAndRaisedPerRecordedSale)
     QLabel *label = window->cart_panel()->next_invoice_label();
     EXPECT_EQ(label->text(), u"Next Invoice #: 2"_s);
 
-    // A sale written elsewhere is not counted by the refreshes of this screen.
+    // A sale written elsewhere is not counted by the refreshes of this screen, only by the next
+    // recorded sale.
     {
         auto s = get_session();
         Sale elsewhere;
@@ -1018,7 +1022,7 @@ TEST_F(SaleCheckout, NextInvoiceIsReadOnceAndRaisedPerRecordedSale)
     EXPECT_EQ(prompts.last().title, u"Insufficient Payment"_s);
     EXPECT_EQ(label->text(), u"Next Invoice #: 2"_s);
 
-    for (const QString &next : {u"Next Invoice #: 3"_s, u"Next Invoice #: 4"_s}) {
+    for (const QString &next : {u"Next Invoice #: 4"_s, u"Next Invoice #: 5"_s}) {
         wait_for_new_invoice_no();
         scan(u"1002"_s);
         type_paid(u"1000"_s);
@@ -1028,4 +1032,11 @@ TEST_F(SaleCheckout, NextInvoiceIsReadOnceAndRaisedPerRecordedSale)
         EXPECT_EQ(prompts.last().title, u"Receipt Preview"_s);
         EXPECT_EQ(label->text(), next);
     }
+
+    exec_elsewhere("INSERT INTO sales (invoice_no) VALUES ('INV-00000000000009')");
+    exec_elsewhere("INSERT INTO sales (invoice_no) VALUES ('INV-00000000000010')");
+    EXPECT_EQ(label->text(), u"Next Invoice #: 5"_s);
+    Q_EMIT SharedChanges::instance().changed(u"sales"_s);
+    EXPECT_EQ(label->text(), u"Next Invoice #: 7"_s);
+    EXPECT_EQ(window->cart_panel()->next_invoice_label()->text(), u"Next Invoice #: 7"_s);
 }
