@@ -56,7 +56,7 @@ sale_sums AS (
            coalesce(sum(CASE WHEN od IS NULL THEN d END), 0.0) AS unsplit_d
     FROM per_sale GROUP BY shift_id)
 SELECT sh.id, sh.cashier_id, sh.opening_cash, sh.closing_cash, sh.opened_at, sh.closed_at,
-       sh.z_number, sh.store_total_at_close, sh.held_open_at_close,
+       sh.z_number, sh.store_total_at_close, sh.held_open_at_close, sh.till_name,
        coalesce(u.name, ''),
        coalesce(ss.n, 0), coalesce(ss.g, 0), coalesce(ss.t, 0), coalesce(ss.d, 0),
        coalesce(ss.cash, 0), coalesce(ss.card, 0), coalesce(ss.other, 0), coalesce(ss.change, 0),
@@ -136,6 +136,7 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
         next(f.shift.z_number);
         next(f.shift.store_total_at_close);
         next(f.shift.held_open_at_close);
+        next(f.shift.till_name);
         next(f.cashier_name);
         next(f.sales_count);
         next(f.sales_total);
@@ -233,7 +234,7 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
 
 const char *const SHIFT_COLUMNS =
     "SELECT id, cashier_id, opening_cash, closing_cash, opened_at, closed_at, z_number,"
-    " store_total_at_close, held_open_at_close FROM shifts ";
+    " store_total_at_close, held_open_at_close, till_name FROM shifts ";
 
 // The store's grand total: every recorded sale's grand total.
 const char *const STORE_TOTAL_SQL = "SELECT coalesce(sum(grand_total), 0.0) FROM sales";
@@ -388,6 +389,8 @@ QString shift_report_text(const ShiftFigures &f, const QString &heading, DrawerF
     if (f.shift.z_number)
         out << u"Z number: "_s + QString::number(*f.shift.z_number);
     out << u"Cashier: "_s + (f.cashier_name.isEmpty() ? u"\u2014"_s : f.cashier_name);
+    if (f.shift.till_name && !f.shift.till_name->isEmpty())
+        out << u"Till: "_s + *f.shift.till_name;
     out << u"Opened: "_s + stored_minute_text(f.shift.opened_at.value_or(QString()));
     out << u"Closed: "_s +
                (f.is_open() ? u"still open"_s : stored_minute_text(*f.shift.closed_at));

@@ -113,8 +113,8 @@ const ReportsWindow::TabPlan &ReportsWindow::plan(Tab tab)
          {u"Supplier"_s, u"Product"_s, u"Qty"_s, u"Unit Cost"_s, u"Total"_s, u"Date"_s}, 1},
         {SHIFTS, u"Shifts"_s, &ReportsWindow::run_shifts, 30, true, false,
          u"Click a shift to view its Z report."_s, u"Shifts"_s,
-         {u"Cashier"_s, u"Opened"_s, u"Closed"_s, u"Opening Cash"_s, u"Expected"_s, u"Counted"_s,
-          u"Difference"_s},
+         {u"Cashier"_s, u"Till"_s, u"Opened"_s, u"Closed"_s, u"Opening Cash"_s, u"Expected"_s,
+          u"Counted"_s, u"Difference"_s},
          0, &ReportsWindow::_open_z_report_from_table, "open Z report"},
     };
     static_assert(std::size(pages) == TAB_COUNT);

@@ -1,4 +1,4 @@
-// The Shifts tab of the Reports screen: one row per shift opened in the range, with its
+// The Shifts tab of the Reports screen: one row per shift opened in the range, with its till,
 // expected, counted and difference, and a click through to the shift's Z report.
 
 #include "ui/reports/reports_window.h"
@@ -19,6 +19,11 @@
 
 using namespace Qt::StringLiterals;
 
+namespace
+{
+constexpr int SHIFT_TILL_COLUMN = 1;
+} // namespace
+
 void ReportsWindow::run_shifts()
 {
     auto &page = page_of(SHIFTS);
@@ -33,13 +38,19 @@ void ReportsWindow::run_shifts()
     chart.kind = report_chart::Kind::COLUMNS_AROUND_ZERO;
     chart.point_header = u"Shift"_s;
     chart.series.push_back({u"Difference"_s, {}});
+    // Where tills share a server, each shift names the till it was opened at; a shop that never
+    // had several tills is not shown the empty column.
+    bool any_till = false;
     for (const ShiftFigures &f : shifts) {
+        const QString till = f.shift.till_name.value_or(QString());
+        any_till = any_till || !till.isEmpty();
         auto diff = f.difference();
         // A difference that rounds to nothing shows as 0.00, never as "-0.00".
         if (diff && std::abs(*diff) < 0.005)
             diff = 0.0;
         rows.add_row(f.shift.id)
             .add(f.cashier_name)
+            .add(till)
             .add(stored_minute_text(f.shift.opened_at.value_or(QString())))
             .add(f.is_open() ? u"(open)"_s : stored_minute_text(*f.shift.closed_at))
             .add(money(f.opening_cash()))
@@ -56,6 +67,7 @@ void ReportsWindow::run_shifts()
         }
     }
     page.model->set_rows(std::move(rows));
+    page.table->setColumnHidden(SHIFT_TILL_COLUMN, !any_till);
     std::reverse(chart.points.begin(), chart.points.end());
     std::reverse(chart.series.front().values.begin(), chart.series.front().values.end());
     show_chart(SHIFTS, chart);

@@ -5,13 +5,32 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QProgressDialog>
+#include <QTableView>
 
 #include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The model's columns the table shows, left to right: a column the table hides (one with
+// nothing to show in this shop) is left out of the file too.
+std::vector<int> shown_columns(const QAbstractItemView &table, const QAbstractItemModel &model)
+{
+    const auto *grid = qobject_cast<const QTableView *>(&table);
+    std::vector<int> columns;
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (!grid || !grid->isColumnHidden(c))
+            columns.push_back(c);
+    return columns;
+}
+
+} // namespace
 
 report_export::TableData get_table_data(const QAbstractItemView &table)
 {
@@ -19,15 +38,15 @@ report_export::TableData get_table_data(const QAbstractItemView &table)
     const QAbstractItemModel *model = table.model();
     if (!model)
         return data;
-    const int columns = model->columnCount();
+    const std::vector<int> columns = shown_columns(table, *model);
     const int rows = model->rowCount();
-    for (int c = 0; c < columns; ++c)
+    for (int c : columns)
         data.headers << model->headerData(c, Qt::Horizontal).toString();
     data.rows.reserve(static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r) {
         QStringList cells;
-        cells.reserve(columns);
-        for (int c = 0; c < columns; ++c)
+        cells.reserve(qsizetype(columns.size()));
+        for (int c : columns)
             cells << model->index(r, c).data().toString();
         data.rows.push_back(std::move(cells));
     }
@@ -45,14 +64,14 @@ report_export::TableRows rows_of_view(const QAbstractItemView &table)
     const QAbstractItemModel *model = table.model();
     if (!model)
         return rows;
-    const int columns = model->columnCount();
-    for (int c = 0; c < columns; ++c)
+    std::vector<int> columns = shown_columns(table, *model);
+    for (int c : columns)
         rows.headers << model->headerData(c, Qt::Horizontal).toString();
     rows.count = model->rowCount();
-    rows.read = [model, columns](qsizetype r, QStringList &cells) {
+    rows.read = [model, columns = std::move(columns)](qsizetype r, QStringList &cells) {
         if (r >= model->rowCount())
             return;
-        for (int c = 0; c < columns; ++c)
+        for (int c : columns)
             cells << model->index(int(r), c).data().toString();
     };
     return rows;

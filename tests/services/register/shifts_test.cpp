@@ -205,7 +205,7 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
 
     // The same figures, whole, in the Z report.
     const QString sep(34, u'-');
-    const QStringList z = {
+    QStringList z = {
         get_store_name(),
         sep,
         u"             Z REPORT"_s,
@@ -252,6 +252,13 @@ TEST_F(Shifts, FiguresExpectedCashAndDifferenceOnRealSales)
         sep,
         get_store_name(),
     };
+    // Where tills share a server, the shift names the till it was opened at.
+    if (on_server()) {
+        EXPECT_EQ(f.shift.till_name, till_name());
+        z.insert(z.indexOf(u"Cashier: Amina"_s) + 1, u"Till: "_s + till_name());
+    } else {
+        EXPECT_FALSE(f.shift.till_name);
+    }
     EXPECT_EQ(build_z_report_text(f).toStdString(), z.join(u'\n').toStdString());
     for (const QString &line : build_z_report_text(f).split(u'\n')) {
         if (line.contains(u"Rs."_s)) {

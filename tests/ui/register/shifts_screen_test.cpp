@@ -308,7 +308,7 @@ TEST_F(ShiftScreens, AnOpenShiftCountsTheRefundsItsReturnsShowed)
         reports.tabs()->setCurrentIndex(ReportsWindow::SHIFTS);
         QAbstractItemModel *m = reports.table(ReportsWindow::SHIFTS)->model();
         ASSERT_EQ(m->rowCount(), 1);
-        EXPECT_EQ(m->index(0, 4).data().toString(), expected);
+        EXPECT_EQ(m->index(0, 5).data().toString(), expected);
         QString preview;
         prompts.dialogs.push_back([&](QDialog &d) {
             preview = dynamic_cast<ReceiptPreviewDialog &>(d).text_view()->toPlainText();
@@ -372,8 +372,11 @@ TEST_F(ShiftScreens, ShiftsTabListsShiftsOpensTheirZReportAndExports)
     QStringList headers;
     for (int c = 0; c < m->columnCount(); ++c)
         headers << m->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, (QStringList{u"Cashier"_s, u"Opened"_s, u"Closed"_s, u"Opening Cash"_s,
-                                    u"Expected"_s, u"Counted"_s, u"Difference"_s}));
+    EXPECT_EQ(headers, (QStringList{u"Cashier"_s, u"Till"_s, u"Opened"_s, u"Closed"_s,
+                                    u"Opening Cash"_s, u"Expected"_s, u"Counted"_s,
+                                    u"Difference"_s}));
+    // One till: no shift names a till, and the column is not shown.
+    EXPECT_TRUE(w.table(ReportsWindow::SHIFTS)->isColumnHidden(1));
     ASSERT_EQ(m->rowCount(), 2);
     auto row = [&](int r) {
         QStringList out;
@@ -383,10 +386,10 @@ TEST_F(ShiftScreens, ShiftsTabListsShiftsOpensTheirZReportAndExports)
     };
     // Newest first: Bo's closed shift, then Alice's still open one.
     const ShiftFigures bo = *shift_figures(closed);
-    EXPECT_EQ(row(0), (QStringList{u"Bo"_s, bo.shift.opened_at->left(16),
+    EXPECT_EQ(row(0), (QStringList{u"Bo"_s, QString(), bo.shift.opened_at->left(16),
                                    bo.shift.closed_at->left(16), u"Rs. 50.00"_s, u"Rs. 50.00"_s,
                                    u"Rs. 45.50"_s, u"Rs. -4.50"_s}));
-    EXPECT_EQ(row(1).mid(2), (QStringList{u"(open)"_s, u"Rs. 100.00"_s, u"Rs. 1,025.29"_s,
+    EXPECT_EQ(row(1).mid(3), (QStringList{u"(open)"_s, u"Rs. 100.00"_s, u"Rs. 1,025.29"_s,
                                           QString(), QString()}));
     EXPECT_EQ(w.summary(ReportsWindow::SHIFTS)->text(),
               u"Shifts: 2   Open: 1   Total Difference: Rs. -4.50"_s);
@@ -414,7 +417,27 @@ TEST_F(ShiftScreens, ShiftsTabListsShiftsOpensTheirZReportAndExports)
     const QJsonObject cells = probe_xlsx(dir.filePath(u"shifts.xlsx"_s))[u"cells"_s].toObject();
     EXPECT_EQ(cells[u"A1"_s].toObject()[u"v"_s].toString(), u"Shifts"_s);
     EXPECT_EQ(cells[u"A4"_s].toObject()[u"v"_s].toString(), u"Cashier"_s);
+    EXPECT_EQ(cells[u"B4"_s].toObject()[u"v"_s].toString(), u"Opened"_s);
     EXPECT_EQ(cells[u"G5"_s].toObject()[u"v"_s].toString(), u"Rs. -4.50"_s);
+
+    // Shifts opened at tills sharing a server name their till, as typed: the column shows, the
+    // file has it, and the Z report says it.
+    exec_elsewhere("UPDATE shifts SET till_name = 'Front <b>&Till</b>' WHERE id = " +
+                   std::to_string(closed));
+    w.run_shifts();
+    EXPECT_FALSE(table->isColumnHidden(1));
+    EXPECT_EQ(row(0).mid(0, 2), (QStringList{u"Bo"_s, u"Front <b>&Till</b>"_s}));
+    EXPECT_EQ(row(1).at(1), QString());
+    EXPECT_TRUE(build_z_report_text(*shift_figures(closed))
+                    .contains(u"\nCashier: Bo\nTill: Front <b>&Till</b>\nOpened: "_s));
+    EXPECT_FALSE(build_z_report_text(*shift_figures(shift)).contains(u"Till:"_s));
+    prompts.save_files = {dir.filePath(u"tills"_s)};
+    find_button(w.tabs()->widget(ReportsWindow::SHIFTS), u"Export Excel"_s)->click();
+    const QJsonObject with_till =
+        probe_xlsx(dir.filePath(u"tills.xlsx"_s))[u"cells"_s].toObject();
+    EXPECT_EQ(with_till[u"B4"_s].toObject()[u"v"_s].toString(), u"Till"_s);
+    EXPECT_EQ(with_till[u"B5"_s].toObject()[u"v"_s].toString(), u"Front <b>&Till</b>"_s);
+    EXPECT_EQ(with_till[u"H5"_s].toObject()[u"v"_s].toString(), u"Rs. -4.50"_s);
 }
 
 TEST_F(ShiftScreens, InvoiceViewReprintsTheReceiptWithoutWritingAnything)

@@ -320,7 +320,7 @@ TEST_F(ReportChartsTest, ShiftsOverAndShortAroundZero)
         EXPECT_GE(over->at(i), 0);
         EXPECT_LE(short_set->at(i), 0);
         EXPECT_DOUBLE_EQ(expected[std::size_t(i)],
-                         money_of(cell(w, ReportsWindow::SHIFTS, 2 - i, 6)));
+                         money_of(cell(w, ReportsWindow::SHIFTS, 2 - i, 7)));
     }
 }
 
