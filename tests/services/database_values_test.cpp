@@ -8,6 +8,7 @@
 #include "core/database/connection.h"
 #include "core/database/mapper.h"
 #include "core/database/postgres_engine.h"
+#include "core/database/raw_query.h"
 #include "core/database/shared_changes.h"
 #include "services/register/register_lookup.h"
 
@@ -150,8 +151,9 @@ TEST(SharedDatabase, TheTillIsNamedByTheInstallationOrElseByTheComputer)
         qputenv(TILL_NAME_ENV, kept);
 }
 
-// Another till's commit of a product or of the store settings is told to this till within the
-// second: its kept catalogue shows the product, read alone, and amounts take the new symbol.
+// Another till's commit of a product, of the store settings or of a sale is told to this till
+// within the second: its kept catalogue shows the product, read alone, and amounts take the new
+// symbol.
 TEST_F(DatabaseValues, AnotherTillsChangesAreToldWithinTheSecond)
 {
     if (!on_server())
@@ -177,6 +179,11 @@ TEST_F(DatabaseValues, AnotherTillsChangesAreToldWithinTheSecond)
     ASSERT_TRUE(told.wait(1000));
     EXPECT_EQ(told.takeFirst().at(0).toString(), u"store_settings"_s);
     EXPECT_EQ(get_currency_symbol(), u"€ "_s);
+
+    // A sale recorded at another till is told, for the sale screens' count.
+    exec_elsewhere("INSERT INTO sales (invoice_no) VALUES ('INV-T2')");
+    ASSERT_TRUE(told.wait(1000));
+    EXPECT_EQ(told.takeFirst().at(0).toString(), u"sales"_s);
 }
 
 // The server drops this till's connection (restarted, the network cut): the write under way
@@ -276,4 +283,40 @@ TEST_F(DatabaseValues, StatementsSentTogetherAnswerInOrderAndFailTogether)
     EXPECT_EQ(s.sent_changes(), (std::vector<int>{1, 1, 1, 0}));
     s.commit();
     EXPECT_EQ(count(), 402);
+}
+
+// A read of many rows (a year's report) gives every row in order with its bound values, the
+// rows coming from a server a batch at a time rather than the whole result at once; a read left
+// part-way leaves the session usable, and reading again starts from the first row.
+TEST_F(DatabaseValues, AReadOfManyRowsComesWholeAndInOrderABatchAtATime)
+{
+    constexpr int64_t count = 25'003;
+    const char *sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                      "WHERE i < ?1) SELECT i, ?2 || CAST(i AS TEXT) FROM n ORDER BY i";
+    auto s = get_read_session();
+    {
+        RawQuery q(s, sql);
+        q.bind(1, count);
+        q.bind(2, u"row é "_s);
+        int64_t expected = 0;
+        while (q.step()) {
+            ++expected;
+            ASSERT_EQ(q.int64(0), expected);
+            ASSERT_EQ(q.qtext(1), u"row é "_s + QString::number(expected));
+            if (on_server() && expected == 1)
+                EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM pg_cursors WHERE name <> ''"), 1);
+        }
+        EXPECT_EQ(expected, count);
+    }
+    for (int again = 0; again < 2; ++again) {
+        RawQuery q(s, sql);
+        q.bind(1, count);
+        q.bind(2, u"x"_s);
+        for (int64_t i = 1; i <= 12'345; ++i)
+            ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.int64(0), 12'345);
+    }
+    if (on_server())
+        EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM pg_cursors WHERE name <> ''"), 0);
+    EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT 7"), 7);
 }

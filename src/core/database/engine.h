@@ -50,6 +50,11 @@ public:
     // the engine answers at once: the statement has not run, and the caller runs it.
     virtual bool send() { return false; }
 
+    // The rows are to be read a batch at a time, for a read that may hold a year of sales: a
+    // server otherwise sends the whole result, and it is held in memory before the first row is
+    // read. An engine that steps through its rows as they are read ignores it.
+    virtual void read_in_batches() {}
+
     bool has_row = false;
 };
 

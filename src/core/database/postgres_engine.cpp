@@ -35,6 +35,8 @@ constexpr std::size_t MOST_PREPARED = 512;
 constexpr std::size_t MOST_SEEN = 4096;
 // Statements sent to the server before their answers are read.
 constexpr std::size_t MOST_IN_FLIGHT = 256;
+// Rows fetched at a time by a read that goes through a cursor.
+constexpr int ROWS_PER_BATCH = 10000;
 
 int sqlite_code_of(const char *sqlstate)
 {
@@ -214,10 +216,15 @@ public:
     bool step() override
     {
         if (!result_)
-            run();
+            batched_ ? open_cursor() : run();
         has_row = ++row_ < rows_;
+        if (!has_row && !cursor_.empty() && rows_ == ROWS_PER_BATCH) {
+            fetch();
+            has_row = ++row_ < rows_;
+        }
         return has_row;
     }
+    void read_in_batches() override { batched_ = true; }
     int changes() const override { return changes_; }
     void reset() override
     {
@@ -300,6 +307,40 @@ private:
         changes_ = changes_of(result_);
     }
 
+    // A read in batches: a cursor over the statement, in the session's transaction (a cursor
+    // lives as long as the transaction does), and its first batch.
+    void open_cursor()
+    {
+        if (!engine_.in_transaction())
+            return run();
+        const LibpqLibrary &pq = libpq();
+        engine_.finish_pipeline();
+        const std::vector<const char *> values = value_pointers();
+        const std::string name = engine_.next_cursor_name();
+        const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + text_;
+        PGconn *conn = engine_.connection();
+        Result declared{checked(conn, pq.execParams(conn, declare.c_str(), int(values.size()),
+                                                    types_.data(), values.data(), nullptr,
+                                                    nullptr, 0))};
+        cursor_ = name;
+        ++runs_;
+        changes_ = 0;
+        fetch();
+    }
+    void fetch()
+    {
+        const LibpqLibrary &pq = libpq();
+        if (result_)
+            pq.clear(result_);
+        result_ = nullptr;
+        PGconn *conn = engine_.connection();
+        const std::string sql =
+            "FETCH FORWARD " + std::to_string(ROWS_PER_BATCH) + " FROM " + cursor_;
+        result_ = checked(conn, pq.exec(conn, sql.c_str()));
+        row_ = -1;
+        rows_ = pq.ntuples(result_);
+    }
+
     // The text with the types its parameters are sent as: a statement prepared on the server
     // keeps the types it was prepared with.
     std::string prepared_key() const
@@ -317,6 +358,9 @@ private:
         result_ = nullptr;
         row_ = -1;
         rows_ = 0;
+        if (!cursor_.empty())
+            engine_.close_cursor(cursor_);
+        cursor_.clear();
     }
 
     PostgresEngine &engine_;
@@ -328,6 +372,8 @@ private:
     int rows_ = 0;
     int changes_ = 0;
     int runs_ = 0;
+    bool batched_ = false;
+    std::string cursor_; // the open cursor of a read in batches
 };
 
 } // namespace
@@ -465,10 +511,12 @@ void PostgresEngine::set_up_session()
     // are read from memory, where a look-up by index costs about as much as a row read in
     // sequence: with the planner's default (made for spinning disks) it would rather read all of
     // a year's lines than look up the few a report needs. A statement prepared once is planned
-    // for each run's values: a plan made for a day's range must not serve a year's.
+    // for each run's values: a plan made for a day's range must not serve a year's. A read in
+    // batches is read to its end: it is planned for all its rows, not for the first ones.
     exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
          "SET extra_float_digits = 1; SET jit = off; SET work_mem = '64MB'; "
          "SET random_page_cost = 1.1; SET plan_cache_mode = force_custom_plan; "
+         "SET cursor_tuple_fraction = 1; "
          "SET lock_timeout = " +
          std::to_string(DB_BUSY_TIMEOUT_MS) + "; LISTEN " + SHARED_CHANGES_CHANNEL);
 }
@@ -734,6 +782,22 @@ std::vector<int> PostgresEngine::sent_changes()
 {
     finish_pipeline();
     return std::exchange(sent_, {});
+}
+
+std::string PostgresEngine::next_cursor_name()
+{
+    std::string name(1, 'c');
+    name += std::to_string(++cursors_);
+    return name;
+}
+
+void PostgresEngine::close_cursor(const std::string &name)
+{
+    // A transaction that ended (or failed) took its cursors with it.
+    if (pipeline_ || libpq().transactionStatus(conn_) != PQTRANS_INTRANS)
+        return;
+    const std::string sql = "CLOSE " + name;
+    libpq().clear(libpq().exec(conn_, sql.c_str()));
 }
 
 std::string PostgresEngine::next_statement_name() const

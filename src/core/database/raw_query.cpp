@@ -3,7 +3,10 @@
 #include "core/database/engine.h"
 
 // The session's transaction is the process connection's.
-RawQuery::RawQuery(Session &, const char *sql) : impl_(db_engine().prepare(sql)) {}
+RawQuery::RawQuery(Session &, const char *sql) : impl_(db_engine().prepare(sql))
+{
+    impl_->read_in_batches();
+}
 
 RawQuery::~RawQuery() = default;
 

@@ -2,7 +2,8 @@
 
 // A read through the engine's own interface, for lists that can hold 100,000 rows or a report
 // over a million sales: a value object per column would cost more than the query itself.
-// Texts come back as views of the engine's bytes, valid until the next step.
+// Texts come back as views of the engine's bytes, valid until the next step. The rows come from
+// the engine as they are read (from a server, a batch at a time), never held all at once.
 
 #include "core/database/session.h"
 
