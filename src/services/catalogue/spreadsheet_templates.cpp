@@ -1,5 +1,6 @@
 #include "services/catalogue/spreadsheet_templates.h"
 
+#include "services/files/whole_file.h"
 #include "services/files/xlsx_library.h"
 
 #include <QFile>
@@ -115,7 +116,7 @@ const QStringList &SUPPLIER_HEADERS()
     return headers;
 }
 
-void generate_products_template(const QString &path)
+static void write_products_template(const QString &path)
 {
     Workbook wb = new_workbook(path);
     lxw_worksheet *ws = add_sheet(wb.get(), "Products");
@@ -138,7 +139,7 @@ void generate_products_template(const QString &path)
     save(std::move(wb));
 }
 
-void generate_suppliers_template(const QString &path)
+static void write_suppliers_template(const QString &path)
 {
     Workbook wb = new_workbook(path);
     lxw_worksheet *ws = add_sheet(wb.get(), "Suppliers");
@@ -153,6 +154,16 @@ void generate_suppliers_template(const QString &path)
                 90);
     xlsx_library().worksheet_activate(ws);
     save(std::move(wb));
+}
+
+void generate_products_template(const QString &path)
+{
+    write_whole(path, write_products_template);
+}
+
+void generate_suppliers_template(const QString &path)
+{
+    write_whole(path, write_suppliers_template);
 }
 
 } // namespace bulk_import

@@ -12,8 +12,8 @@ namespace bulk_import {
 const QStringList &PRODUCT_HEADERS();
 const QStringList &SUPPLIER_HEADERS();
 
-// Writes the template to `path`, replacing an existing file. Throws std::runtime_error with the
-// writer's reason when the file cannot be written.
+// Writes the template to `path`, replacing an existing file only once the new one is whole.
+// Throws std::runtime_error with the writer's reason when the file cannot be written.
 void generate_products_template(const QString &path);
 void generate_suppliers_template(const QString &path);
 

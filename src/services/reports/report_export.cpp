@@ -9,11 +9,11 @@
 #include <QTextLayout>
 
 #include "core/currency.h"
+#include "services/files/whole_file.h"
 #include "services/files/xlsx_library.h"
 #include "services/reports/chart_painter.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <system_error>
 #include <memory>
@@ -35,28 +35,6 @@ TableRows rows_of(const TableData &table)
 
 namespace
 {
-
-// Writes the file through `write` as "{path}.part" and moves it over `path` only once it is
-// whole: a failure or a cancelled export leaves a file already at `path` as it was, and no
-// part of the new one behind.
-void write_whole(const QString &path, const std::function<void(const QString &)> &write)
-{
-    const QString part = path + u".part"_s;
-    QFile::remove(part);
-    try {
-        write(part);
-    } catch (...) {
-        QFile::remove(part);
-        throw;
-    }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
-                            std::filesystem::path(path.toStdU16String()), error);
-    if (error) {
-        QFile::remove(part);
-        throw std::runtime_error("the file could not be written: " + error.message());
-    }
-}
 
 // Lengths in points (1/72 inch), as the page is laid out.
 constexpr qreal TABLE_POINT_SIZE = 10;

@@ -16,6 +16,9 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -716,3 +719,24 @@ TEST_F(BulkImportTest, AFileThatIsNoWorkbookFailsWithTheReadersError)
 }
 
 } // namespace
+
+// A template is written whole or not at all: one written over a file a program left half
+// written imports, and one that cannot be put in place leaves what was there and nothing else.
+TEST_F(BulkImportTest, ATemplateIsWrittenWholeOrNotAtAll)
+{
+    const QString products = dir() + u"/products_template.xlsx"_s;
+    {
+        QFile half(products);
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write("PK\x03\x04 cut short");
+    }
+    generate_products_template(products);
+    EXPECT_FALSE(QFile::exists(products + u".part"_s));
+    EXPECT_EQ(import_products_from_excel(products).created, 2);
+
+    const QString taken = dir() + u"/taken.xlsx"_s;
+    ASSERT_TRUE(QDir().mkpath(taken + u"/inside"_s));
+    EXPECT_THROW(generate_suppliers_template(taken), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(taken + u"/inside"_s).isDir());
+    EXPECT_FALSE(QFile::exists(taken + u".part"_s));
+}
