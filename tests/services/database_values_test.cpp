@@ -285,10 +285,11 @@ TEST_F(DatabaseValues, StatementsSentTogetherAnswerInOrderAndFailTogether)
     EXPECT_EQ(count(), 402);
 }
 
-// A read of many rows (a year's report) gives every row in order with its bound values, the
-// rows coming from a server a batch at a time rather than the whole result at once; a read left
-// part-way leaves the session usable, and reading again starts from the first row.
-TEST_F(DatabaseValues, AReadOfManyRowsComesWholeAndInOrderABatchAtATime)
+// A read of many rows (a year's report) gives every row in order with its bound values; from a
+// server the rows are taken as they arrive, never held all at once. A statement run in the middle
+// of such a read runs, and the read goes on where it was; a read left part-way leaves the
+// session usable, and reading again starts from the first row.
+TEST_F(DatabaseValues, AReadOfManyRowsComesWholeAndInOrderAsItArrives)
 {
     constexpr int64_t count = 25'003;
     const char *sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
@@ -303,8 +304,12 @@ TEST_F(DatabaseValues, AReadOfManyRowsComesWholeAndInOrderABatchAtATime)
             ++expected;
             ASSERT_EQ(q.int64(0), expected);
             ASSERT_EQ(q.qtext(1), u"row é "_s + QString::number(expected));
-            if (on_server() && expected == 1)
-                EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM pg_cursors WHERE name <> ''"), 1);
+            if (expected == 10'000) {
+                EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT 7"), 7);
+                RawQuery inner(s, "SELECT COUNT(*) FROM permissions");
+                ASSERT_TRUE(inner.step());
+                EXPECT_GT(inner.int64(0), 0);
+            }
         }
         EXPECT_EQ(expected, count);
     }
@@ -315,8 +320,12 @@ TEST_F(DatabaseValues, AReadOfManyRowsComesWholeAndInOrderABatchAtATime)
         for (int64_t i = 1; i <= 12'345; ++i)
             ASSERT_TRUE(q.step());
         EXPECT_EQ(q.int64(0), 12'345);
+        EXPECT_EQ(q.qtext(1), u"x12345"_s);
     }
-    if (on_server())
-        EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM pg_cursors WHERE name <> ''"), 0);
-    EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT 7"), 7);
+    EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT 8"), 8);
+    RawQuery none(s, sql);
+    none.bind(1, int64_t(0));
+    none.bind(2, u"x"_s);
+    ASSERT_TRUE(none.step()); // the first row comes before the recursion's test
+    EXPECT_FALSE(none.step());
 }

@@ -64,6 +64,7 @@ LibpqLibrary load()
     bind(handle, lib.sendPrepare, "PQsendPrepare");
     bind(handle, lib.sendQueryPrepared, "PQsendQueryPrepared");
     bind(handle, lib.sendQueryParams, "PQsendQueryParams");
+    bind(handle, lib.setSingleRowMode, "PQsetSingleRowMode");
     return lib; // the handle stays open for the life of the program
 }
 

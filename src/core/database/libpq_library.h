@@ -44,6 +44,7 @@ struct LibpqLibrary {
     decltype(&PQsendPrepare) sendPrepare;
     decltype(&PQsendQueryPrepared) sendQueryPrepared;
     decltype(&PQsendQueryParams) sendQueryParams;
+    decltype(&PQsetSingleRowMode) setSingleRowMode;
 };
 
 // The loaded library; throws DbError when it cannot be loaded.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -35,8 +37,6 @@ constexpr std::size_t MOST_PREPARED = 512;
 constexpr std::size_t MOST_SEEN = 4096;
 // Statements sent to the server before their answers are read.
 constexpr std::size_t MOST_IN_FLIGHT = 256;
-// Rows fetched at a time by a read that goes through a cursor.
-constexpr int ROWS_PER_BATCH = 10000;
 
 int sqlite_code_of(const char *sqlstate)
 {
@@ -215,16 +215,14 @@ public:
 
     bool step() override
     {
+        if (streamed_)
+            return has_row = next_streamed();
         if (!result_)
-            batched_ ? open_cursor() : run();
+            run();
         has_row = ++row_ < rows_;
-        if (!has_row && !cursor_.empty() && rows_ == ROWS_PER_BATCH) {
-            fetch();
-            has_row = ++row_ < rows_;
-        }
         return has_row;
     }
-    void read_in_batches() override { batched_ = true; }
+    void read_in_batches() override { streamed_ = true; }
     int changes() const override { return changes_; }
     void reset() override
     {
@@ -286,6 +284,7 @@ private:
     void run()
     {
         const LibpqLibrary &pq = libpq();
+        engine_.claim_connection();
         engine_.finish_pipeline();
         const std::vector<const char *> values = value_pointers();
         const int count = int(values.size());
@@ -307,38 +306,99 @@ private:
         changes_ = changes_of(result_);
     }
 
-    // A read in batches: a cursor over the statement, in the session's transaction (a cursor
-    // lives as long as the transaction does), and its first batch.
-    void open_cursor()
-    {
-        if (!engine_.in_transaction())
-            return run();
-        const LibpqLibrary &pq = libpq();
-        engine_.finish_pipeline();
-        const std::vector<const char *> values = value_pointers();
-        const std::string name = engine_.next_cursor_name();
-        const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + text_;
-        PGconn *conn = engine_.connection();
-        Result declared{checked(conn, pq.execParams(conn, declare.c_str(), int(values.size()),
-                                                    types_.data(), values.data(), nullptr,
-                                                    nullptr, 0))};
-        cursor_ = name;
-        ++runs_;
-        changes_ = 0;
-        fetch();
-    }
-    void fetch()
+    // A read in batches: the server sends the rows as usual and they are taken one at a time as
+    // they arrive (libpq's single-row mode), so a year of rows is never held at once. Until the
+    // last has arrived the connection is this read's; a statement run meanwhile has the rest
+    // read first and kept (drain), and the read goes on from those.
+    bool next_streamed()
     {
         const LibpqLibrary &pq = libpq();
         if (result_)
             pq.clear(result_);
         result_ = nullptr;
-        PGconn *conn = engine_.connection();
-        const std::string sql =
-            "FETCH FORWARD " + std::to_string(ROWS_PER_BATCH) + " FROM " + cursor_;
-        result_ = checked(conn, pq.exec(conn, sql.c_str()));
         row_ = -1;
+        rows_ = 0;
+        if (!started_)
+            start_stream();
+        if (!arrived_.empty()) {
+            result_ = arrived_.front();
+            arrived_.pop_front();
+        } else if (streaming_) {
+            result_ = next_arrival();
+        }
+        if (!result_) {
+            if (stream_error_)
+                throw *std::exchange(stream_error_, std::nullopt);
+            return false;
+        }
         rows_ = pq.ntuples(result_);
+        row_ = 0;
+        return rows_ > 0;
+    }
+    void start_stream()
+    {
+        const LibpqLibrary &pq = libpq();
+        engine_.claim_connection();
+        engine_.finish_pipeline();
+        const std::vector<const char *> values = value_pointers();
+        const int count = int(values.size());
+        const std::string key = prepared_key();
+        std::string name = engine_.prepared_name(key);
+        if (name.empty() && (runs_ > 0 || engine_.seen_before(key)))
+            name = engine_.remember_prepared(key, text_, count, types_.data());
+        PGconn *conn = engine_.connection();
+        const int sent = name.empty() ? pq.sendQueryParams(conn, text_.c_str(), count,
+                                                           types_.data(), values.data(), nullptr,
+                                                           nullptr, 0)
+                                      : pq.sendQueryPrepared(conn, name.c_str(), count,
+                                                             values.data(), nullptr, nullptr, 0);
+        if (sent != 1)
+            throw result_error(conn, nullptr);
+        pq.setSingleRowMode(conn);
+        started_ = true;
+        streaming_ = true;
+        ++runs_;
+        changes_ = 0;
+        engine_.lend_connection([this] { drain(); });
+    }
+    // The next row's result from the server, or null at the end (a failure is kept for the
+    // reader). The connection is free again once the end has arrived.
+    PGresult *next_arrival()
+    {
+        const LibpqLibrary &pq = libpq();
+        PGconn *conn = engine_.connection();
+        for (;;) {
+            PGresult *result = pq.getResult(conn);
+            if (!result) {
+                end_stream();
+                return nullptr;
+            }
+            const ExecStatusType status = pq.resultStatus(result);
+            if (status == PGRES_SINGLE_TUPLE)
+                return result;
+            if (status == PGRES_TUPLES_OK) {
+                pq.clear(result); // the end: no rows of its own
+                continue;
+            }
+            if (!stream_error_)
+                stream_error_ = result_error(conn, result);
+            else
+                pq.clear(result);
+        }
+    }
+    void end_stream()
+    {
+        if (!streaming_)
+            return;
+        streaming_ = false;
+        engine_.lend_connection(nullptr);
+    }
+    // The rows still to come, read now and kept, so that the connection is free.
+    void drain()
+    {
+        while (streaming_)
+            if (PGresult *result = next_arrival())
+                arrived_.push_back(result);
     }
 
     // The text with the types its parameters are sent as: a statement prepared on the server
@@ -353,14 +413,21 @@ private:
 
     void clear()
     {
+        const LibpqLibrary &pq = libpq();
         if (result_)
-            libpq().clear(result_);
+            pq.clear(result_);
         result_ = nullptr;
         row_ = -1;
         rows_ = 0;
-        if (!cursor_.empty())
-            engine_.close_cursor(cursor_);
-        cursor_.clear();
+        // A read left part-way: the rest of its rows still arrive, and are let go.
+        while (streaming_)
+            if (PGresult *result = next_arrival())
+                pq.clear(result);
+        for (PGresult *result : arrived_)
+            pq.clear(result);
+        arrived_.clear();
+        started_ = false;
+        stream_error_.reset();
     }
 
     PostgresEngine &engine_;
@@ -372,8 +439,13 @@ private:
     int rows_ = 0;
     int changes_ = 0;
     int runs_ = 0;
-    bool batched_ = false;
-    std::string cursor_; // the open cursor of a read in batches
+    // A read in batches (next_streamed): whether it was sent, whether rows are still to arrive,
+    // the rows read ahead for another statement, and a failure that came with them.
+    bool streamed_ = false;
+    bool started_ = false;
+    bool streaming_ = false;
+    std::deque<PGresult *> arrived_;
+    std::optional<DbError> stream_error_;
 };
 
 } // namespace
@@ -511,12 +583,10 @@ void PostgresEngine::set_up_session()
     // are read from memory, where a look-up by index costs about as much as a row read in
     // sequence: with the planner's default (made for spinning disks) it would rather read all of
     // a year's lines than look up the few a report needs. A statement prepared once is planned
-    // for each run's values: a plan made for a day's range must not serve a year's. A read in
-    // batches is read to its end: it is planned for all its rows, not for the first ones.
+    // for each run's values: a plan made for a day's range must not serve a year's.
     exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
          "SET extra_float_digits = 1; SET jit = off; SET work_mem = '64MB'; "
          "SET random_page_cost = 1.1; SET plan_cache_mode = force_custom_plan; "
-         "SET cursor_tuple_fraction = 1; "
          "SET lock_timeout = " +
          std::to_string(DB_BUSY_TIMEOUT_MS) + "; LISTEN " + SHARED_CHANGES_CHANNEL);
 }
@@ -525,7 +595,8 @@ std::vector<std::string> PostgresEngine::take_notifications()
 {
     const LibpqLibrary &pq = libpq();
     std::vector<std::string> out;
-    if (pipeline_ || pq.status(conn_) != CONNECTION_OK || !pq.consumeInput(conn_))
+    // A read still arriving keeps the connection (the messages wait for the next look).
+    if (drain_ || pipeline_ || pq.status(conn_) != CONNECTION_OK || !pq.consumeInput(conn_))
         return out;
     while (PGnotify *note = pq.notifies(conn_)) {
         out.emplace_back(note->extra ? note->extra : "");
@@ -537,6 +608,7 @@ std::vector<std::string> PostgresEngine::take_notifications()
 void PostgresEngine::copy_in(const std::string &sql,
                              const std::function<bool(std::string &)> &next)
 {
+    claim_connection();
     finish_pipeline();
     const LibpqLibrary &pq = libpq();
     PGresult *start = pq.exec(conn_, sql.c_str());
@@ -618,6 +690,7 @@ std::unique_ptr<StatementImpl> PostgresEngine::prepare(const std::string &sql)
 
 int PostgresEngine::exec(const std::string &sql)
 {
+    claim_connection();
     finish_pipeline();
     Result result{checked(conn_, libpq().exec(conn_, sql.c_str()))};
     return changes_of(result.r);
@@ -692,6 +765,7 @@ void PostgresEngine::send_prepared(const std::string &key, const std::string &te
     const auto lost = [&] {
         throw DbError(trimmed(pq.errorMessage(conn_)), SQLITE_IOERR_CODE, SQLITE_IOERR_CODE);
     };
+    claim_connection();
     if (!pipeline_) {
         if (pq.enterPipelineMode(conn_) != 1)
             lost();
@@ -784,20 +858,16 @@ std::vector<int> PostgresEngine::sent_changes()
     return std::exchange(sent_, {});
 }
 
-std::string PostgresEngine::next_cursor_name()
+void PostgresEngine::lend_connection(std::function<void()> drain)
 {
-    std::string name(1, 'c');
-    name += std::to_string(++cursors_);
-    return name;
+    drain_ = std::move(drain);
 }
 
-void PostgresEngine::close_cursor(const std::string &name)
+void PostgresEngine::claim_connection()
 {
-    // A transaction that ended (or failed) took its cursors with it.
-    if (pipeline_ || libpq().transactionStatus(conn_) != PQTRANS_INTRANS)
-        return;
-    const std::string sql = "CLOSE " + name;
-    libpq().clear(libpq().exec(conn_, sql.c_str()));
+    // The read that holds it takes the rest of its rows first.
+    if (const std::function<void()> drain = std::exchange(drain_, nullptr))
+        drain();
 }
 
 std::string PostgresEngine::next_statement_name() const
@@ -827,6 +897,7 @@ std::string PostgresEngine::remember_prepared(const std::string &key, const std:
 {
     if (prepared_.size() >= MOST_PREPARED)
         return {};
+    claim_connection();
     const std::string name = next_statement_name();
     Result result{checked(conn_, libpq().prepare(conn_, name.c_str(), text.c_str(), count, types))};
     prepared_.emplace(key, name);

@@ -62,10 +62,12 @@ public:
     std::vector<std::string> take_notifications();
 
     pg_conn *connection() const { return conn_; }
-    // A name for a new cursor of this connection.
-    std::string next_cursor_name();
-    // Closes a cursor of the open transaction; one the transaction's end took is left.
-    void close_cursor(const std::string &name);
+    // A read whose rows are still arriving holds the connection: `drain` reads the rest of them
+    // and keeps them, and is called before anything else is sent (null when the read ends).
+    void lend_connection(std::function<void()> drain);
+    // Frees the connection for a statement of its own: a read that holds it takes the rest of
+    // its rows first.
+    void claim_connection();
     // The name of a statement prepared on the server under this key (its text and parameter
     // types), or empty.
     const std::string &prepared_name(const std::string &key) const;
@@ -84,7 +86,7 @@ private:
 
     pg_conn *conn_ = nullptr;
     bool write_locked_ = false;
-    uint64_t cursors_ = 0;
+    std::function<void()> drain_;
     std::unordered_map<std::string, std::string> prepared_;
     std::unordered_set<std::string> seen_;
     // What was sent and not yet answered: a statement to prepare (its name) or one to run.

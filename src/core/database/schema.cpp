@@ -262,7 +262,7 @@ void init_db()
     // Only where the column exists: a table kept from elsewhere with other columns stays usable.
     for (const SecondaryIndex &ix : secondary_indexes()) {
         if (has_column(s, ix.table, ix.column))
-            s.exec(ix.create_sql());
+            s.exec(ix.create_sql(shared_engine()));
     }
     if (shared_engine())
         create_shared_tables(s);

@@ -23,14 +23,17 @@ struct TableDdl {
 std::vector<TableDdl> schema_ddl(EngineKind engine = EngineKind::Sqlite);
 
 // A non-unique index that look-ups and reports rely on, beyond the tables' own constraints:
-// named ix_{table}_{column}.
+// named ix_{table}_{column}. SQLite's index entries carry the row id after the column, so the
+// index also orders rows of one value by id ("ORDER BY created_at, id" reads it in order); on
+// a server the id is named in the index to the same end (`with_id`).
 struct SecondaryIndex {
     std::string table;
     std::string column;
     std::string name() const { return "ix_" + table + "_" + column; }
-    std::string create_sql() const
+    std::string create_sql(bool with_id = false) const
     {
-        return "CREATE INDEX IF NOT EXISTS " + name() + " ON " + table + " (" + column + ")";
+        return "CREATE INDEX IF NOT EXISTS " + name() + " ON " + table + " (" + column +
+               (with_id ? ", id)" : ")");
     }
 };
 const std::vector<SecondaryIndex> &secondary_indexes();
