@@ -153,7 +153,7 @@ TEST(SharedDatabase, TheTillIsNamedByTheInstallationOrElseByTheComputer)
 
 // Another till's commit of a product, of the store settings or of a sale is told to this till
 // within the second: its kept catalogue shows the product, read alone, and amounts take the new
-// symbol.
+// symbol. Another shop's tills on the same server are not heard.
 TEST_F(DatabaseValues, AnotherTillsChangesAreToldWithinTheSecond)
 {
     if (!on_server())
@@ -163,6 +163,9 @@ TEST_F(DatabaseValues, AnotherTillsChangesAreToldWithinTheSecond)
     SharedChanges &changes = SharedChanges::instance();
     changes.watch();
     QSignalSpy told(&changes, &SharedChanges::changed);
+    // Another shop kept in the same database has tills of its own: this one does not hear them.
+    exec_elsewhere("SELECT pg_notify('larkspan_changes_' || md5('another_shop'), 'store_settings')");
+    EXPECT_FALSE(told.wait(700));
     exec_elsewhere("INSERT INTO products (sku, name, sale_price, is_active) "
                    "VALUES ('T2-1', 'From till two', 1, 1)");
     QElapsedTimer clock;

@@ -588,7 +588,7 @@ void PostgresEngine::set_up_session()
          "SET extra_float_digits = 1; SET jit = off; SET work_mem = '64MB'; "
          "SET random_page_cost = 1.1; SET plan_cache_mode = force_custom_plan; "
          "SET lock_timeout = " +
-         std::to_string(DB_BUSY_TIMEOUT_MS) + "; LISTEN " + SHARED_CHANGES_CHANNEL);
+         std::to_string(DB_BUSY_TIMEOUT_MS) + "; " + listen_to_shared_changes_sql());
 }
 
 std::vector<std::string> PostgresEngine::take_notifications()

@@ -228,8 +228,8 @@ void create_shared_tables(Session &s)
                        // Emptied whole (a restore): every till reads its copy whole.
                        "IF TG_OP = 'TRUNCATE' THEN "
                        "INSERT INTO change_log (tbl, row_id) VALUES (TG_TABLE_NAME, -1); END IF; "
-                       "PERFORM pg_notify('") +
-           SHARED_CHANGES_CHANNEL + "', TG_TABLE_NAME); RETURN NULL; END $$");
+                       "PERFORM pg_notify(") +
+           SHARED_CHANGES_CHANNEL + ", TG_TABLE_NAME); RETURN NULL; END $$");
     for (const char *table : {"products", "store_settings"}) {
         const std::string t = table;
         s.exec("CREATE OR REPLACE TRIGGER " + t + "_noted AFTER INSERT OR UPDATE OR DELETE ON " +

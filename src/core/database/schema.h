@@ -39,8 +39,16 @@ struct SecondaryIndex {
 const std::vector<SecondaryIndex> &secondary_indexes();
 
 // The channel on which a shared server tells every till that products or the store settings
-// changed, or that a sale was recorded (the table's name is the message).
-inline constexpr const char *SHARED_CHANGES_CHANNEL = "larkspan_changes";
+// changed, or that a sale was recorded (the table's name is the message), as an SQL expression:
+// a shop's own, named after its schema, so that shops kept side by side in one database (each
+// in a schema of its own) hear only their own tills.
+inline constexpr const char *SHARED_CHANGES_CHANNEL = "('larkspan_changes_' || md5(current_schema()))";
+// Starts listening on the shop's channel (SHARED_CHANGES_CHANNEL).
+inline std::string listen_to_shared_changes_sql()
+{
+    return std::string("DO $$ BEGIN EXECUTE 'LISTEN ' || quote_ident(") + SHARED_CHANGES_CHANNEL +
+           "); END $$";
+}
 // The message on that channel when a backup was restored onto the server, followed by the
 // restoring program's program_mark(): every other till must start again.
 inline constexpr const char *SHOP_RESTORED_MESSAGE = "restored ";

@@ -320,9 +320,9 @@ void import_snapshot(const QString &source, const QString &pictures,
     if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
         put_pictures(*server, pictures);
     // Sent at the commit, to every till but this program (its own connection marks it).
-    const auto tell = server->prepare("SELECT pg_notify(?1, ?2)");
-    tell->bind_text(1, SHARED_CHANGES_CHANNEL);
-    tell->bind_text(2, std::string(SHOP_RESTORED_MESSAGE) + program_mark());
+    const auto tell =
+        server->prepare(std::string("SELECT pg_notify(") + SHARED_CHANGES_CHANNEL + ", ?1)");
+    tell->bind_text(1, std::string(SHOP_RESTORED_MESSAGE) + program_mark());
     tell->step();
     server->commit();
     if (complete)

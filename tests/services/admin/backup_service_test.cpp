@@ -533,7 +533,7 @@ TEST_F(BackupServiceTest, ARestoreOntoTheServerIsWholeAndTellsTheOtherTills)
     const std::map<QString, QByteArray> old_pictures = server_pictures();
 
     PostgresEngine other_till(postgres_conninfo(database_server_setting()));
-    other_till.exec(std::string("LISTEN ") + SHARED_CHANGES_CHANNEL);
+    other_till.exec(listen_to_shared_changes_sql());
     const auto told = [&] {
         std::vector<std::string> messages;
         for (int i = 0; i < 40 && messages.empty(); ++i) {
@@ -574,8 +574,8 @@ TEST_F(BackupServiceTest, ARestoreOntoTheServerIsWholeAndTellsTheOtherTills)
         changes.poll();
     }
     EXPECT_EQ(restart.count(), 0);
-    exec_elsewhere(std::string("SELECT pg_notify('") + SHARED_CHANGES_CHANNEL +
-                   "', 'restored another-program')");
+    exec_elsewhere(std::string("SELECT pg_notify(") + SHARED_CHANGES_CHANNEL +
+                   ", 'restored another-program')");
     for (int i = 0; i < 50 && restart.count() == 0; ++i) {
         QThread::msleep(20);
         changes.poll();

@@ -44,7 +44,7 @@ TEST_F(SharedPictures, APictureChosenAtOneTillShowsAtAnother)
     exec_elsewhere("INSERT INTO product_pictures (file_name, data) "
                    "VALUES ('later.png', decode('bGF0ZXI=', 'base64'))");
     EXPECT_EQ(resolve_picture_path(later), later);
-    exec_elsewhere(std::string("SELECT pg_notify('") + SHARED_CHANGES_CHANNEL + "', 'products')");
+    exec_elsewhere(std::string("SELECT pg_notify(") + SHARED_CHANGES_CHANNEL + ", 'products')");
     const QString later_here = QDir(other_till.path()).filePath(u"product_images/later.png"_s);
     for (int i = 0; i < 50 && resolve_picture_path(later) == later; ++i) {
         QThread::msleep(20);
