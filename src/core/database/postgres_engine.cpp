@@ -281,19 +281,26 @@ private:
         return values;
     }
 
-    void run()
+    // Frees the connection for this statement and gives the name it was prepared under on the
+    // server, or empty to send its text. A statement run again (by this object or another of the
+    // same text and parameter types) is worth preparing on the server once for all.
+    std::string ready_to_send()
     {
-        const LibpqLibrary &pq = libpq();
         engine_.claim_connection();
         engine_.finish_pipeline();
-        const std::vector<const char *> values = value_pointers();
-        const int count = int(values.size());
-        // A statement run again (by this object or another of the same text and parameter
-        // types) is worth preparing on the server once for all.
         const std::string key = prepared_key();
         std::string name = engine_.prepared_name(key);
         if (name.empty() && (runs_ > 0 || engine_.seen_before(key)))
-            name = engine_.remember_prepared(key, text_, count, types_.data());
+            name = engine_.remember_prepared(key, text_, int(values_.size()), types_.data());
+        return name;
+    }
+
+    void run()
+    {
+        const LibpqLibrary &pq = libpq();
+        const std::string name = ready_to_send();
+        const std::vector<const char *> values = value_pointers();
+        const int count = int(values.size());
         PGconn *conn = engine_.connection();
         PGresult *result = name.empty() ? pq.execParams(conn, text_.c_str(), count, types_.data(),
                                                         values.data(), nullptr, nullptr, 0)
@@ -313,11 +320,7 @@ private:
     bool next_streamed()
     {
         const LibpqLibrary &pq = libpq();
-        if (result_)
-            pq.clear(result_);
-        result_ = nullptr;
-        row_ = -1;
-        rows_ = 0;
+        drop_rows();
         if (!started_)
             start_stream();
         if (!arrived_.empty()) {
@@ -338,14 +341,9 @@ private:
     void start_stream()
     {
         const LibpqLibrary &pq = libpq();
-        engine_.claim_connection();
-        engine_.finish_pipeline();
+        const std::string name = ready_to_send();
         const std::vector<const char *> values = value_pointers();
         const int count = int(values.size());
-        const std::string key = prepared_key();
-        std::string name = engine_.prepared_name(key);
-        if (name.empty() && (runs_ > 0 || engine_.seen_before(key)))
-            name = engine_.remember_prepared(key, text_, count, types_.data());
         PGconn *conn = engine_.connection();
         const int sent = name.empty() ? pq.sendQueryParams(conn, text_.c_str(), count,
                                                            types_.data(), values.data(), nullptr,
@@ -411,14 +409,20 @@ private:
         return key;
     }
 
-    void clear()
+    // Lets the rows in hand go.
+    void drop_rows()
     {
-        const LibpqLibrary &pq = libpq();
         if (result_)
-            pq.clear(result_);
+            libpq().clear(result_);
         result_ = nullptr;
         row_ = -1;
         rows_ = 0;
+    }
+
+    void clear()
+    {
+        const LibpqLibrary &pq = libpq();
+        drop_rows();
         // A read left part-way: the rest of its rows still arrive, and are let go.
         while (streaming_)
             if (PGresult *result = next_arrival())
