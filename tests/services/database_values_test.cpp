@@ -332,3 +332,31 @@ TEST_F(DatabaseValues, AReadOfManyRowsComesWholeAndInOrderAsItArrives)
     ASSERT_TRUE(none.step()); // the first row comes before the recursion's test
     EXPECT_FALSE(none.step());
 }
+
+// The server drops this till's connection in the middle of a long read: the read fails and is
+// reported like any other failure, the session ends cleanly, and the next read connects anew.
+TEST_F(DatabaseValues, ALostConnectionFailsALongReadAndTheNextOneGoesThrough)
+{
+    if (!on_server())
+        GTEST_SKIP() << "pos.db has no connection to lose";
+    {
+        auto s = get_read_session();
+        const int64_t backend = *dbmap::scalar<int64_t>(s, "SELECT pg_backend_pid()");
+        RawQuery q(s, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                      "WHERE i < 5000000) SELECT i FROM n");
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.int64(0), 1);
+        exec_elsewhere("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+        int64_t read = 1;
+        EXPECT_THROW(
+            {
+                while (q.step())
+                    ++read;
+            },
+            DbError);
+        EXPECT_LT(read, 5'000'000);
+    }
+    EXPECT_EQ(open_session_count(), 0);
+    auto s = get_read_session();
+    EXPECT_EQ(dbmap::scalar<int64_t>(s, "SELECT 9"), 9);
+}
