@@ -588,9 +588,17 @@ void PostgresEngine::set_up_session()
     // sequence: with the planner's default (made for spinning disks) it would rather read all of
     // a year's lines than look up the few a report needs. A statement prepared once is planned
     // for each run's values: a plan made for a day's range must not serve a year's.
+    // A join looks its rows up through an index, or merges two indexes read in order, rather
+    // than hashing one side: with a month's sales hashed, the planner would read every line of
+    // the year (3 to 4 times the work of looking up the month's lines), and a year's lines merge
+    // with their sales in half the time they take to hash. A query is not shared out among
+    // helper processes: each is started for that one query and touches the shop's pages anew,
+    // which doubled the work of a month's report, and one till's report would take the
+    // processors the other tills sell on.
     exec("SET client_encoding = 'UTF8'; SET client_min_messages = warning; "
          "SET extra_float_digits = 1; SET jit = off; SET work_mem = '64MB'; "
          "SET random_page_cost = 1.1; SET plan_cache_mode = force_custom_plan; "
+         "SET enable_hashjoin = off; SET max_parallel_workers_per_gather = 0; "
          "SET lock_timeout = " +
          std::to_string(DB_BUSY_TIMEOUT_MS) + "; " + listen_to_shared_changes_sql());
 }
