@@ -30,10 +30,18 @@ struct SecondaryIndex {
     std::string table;
     std::string column;
     std::string name() const { return "ix_" + table + "_" + column; }
-    std::string create_sql(bool with_id = false) const
+    // In pos.db, on the column: SQLite's index entries carry the row id, and a null sorts first
+    // there. On a server, the same order said outright: the column with its nulls first, then
+    // the id, so that a range read in time order (or backwards, newest first with the nulls
+    // last, as the program asks) follows the index with no sort.
+    std::string columns(bool on_server) const
     {
-        return "CREATE INDEX IF NOT EXISTS " + name() + " ON " + table + " (" + column +
-               (with_id ? ", id)" : ")");
+        return on_server ? column + " NULLS FIRST, id" : column;
+    }
+    std::string create_sql(bool on_server = false) const
+    {
+        return "CREATE INDEX IF NOT EXISTS " + name() + " ON " + table + " (" +
+               columns(on_server) + ")";
     }
 };
 const std::vector<SecondaryIndex> &secondary_indexes();

@@ -387,7 +387,7 @@ void for_each_daily_sale(const Range &range,
                   "s.discount_total, s.grand_total FROM sales s "
                   "LEFT JOIN users u ON u.id = s.cashier_id WHERE"
                   " s.created_at >= ?1 AND s.created_at < ?2 AND s.payment_status = ?3 "
-                  "ORDER BY s.created_at, s.id");
+                  "ORDER BY s.created_at NULLS FIRST, s.id");
     q.bind(1, range.start);
     q.bind(2, range.end_exclusive);
     q.bind(3, PAID);
@@ -499,7 +499,7 @@ std::vector<SalesReturnRow> sales_returns(const Range &range)
         "FROM returns r LEFT JOIN sales s ON s.id = r.sale_id "
         "LEFT JOIN sale_items si ON si.id = r.sale_item_id "
         "LEFT JOIN products p ON p.id = r.product_id LEFT JOIN users u ON u.id = r.created_by_id "
-        "WHERE r.created_at >= ?1 AND r.created_at < ?2 ORDER BY r.created_at DESC, r.id DESC",
+        "WHERE r.created_at >= ?1 AND r.created_at < ?2 ORDER BY r.created_at DESC NULLS LAST, r.id DESC",
         range,
         [](const Statement &st) {
             SalesReturnRow r;

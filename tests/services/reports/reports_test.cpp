@@ -6,6 +6,7 @@
 
 #include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
+#include "core/database/schema.h"
 #include "core/database/session.h"
 #include "services/register/shifts.h"
 #include "services/reports/reports.h"
@@ -246,6 +247,54 @@ TEST_F(ReportsService, NoReportReadsAGrowingTableWhole)
         }
     }
     EXPECT_GE(report_queries, 15);
+}
+
+} // namespace
+
+namespace
+{
+
+// Where tills share a server, a read in time order (a report's range, oldest first) or newest
+// first (the Returns search, a range's returns) follows the index on the time, with no sort of
+// the rows it reads: SQLite's order, with a null time before every other, said outright. A
+// server whose indexes an earlier build made in the server's own order has them made again.
+TEST_F(ReportsService, OnAServerTimeOrderedReadsFollowTheIndexAsAnEarlierServersIndexIsRemade)
+{
+    if (!on_server())
+        GTEST_SKIP() << "a server's query plans";
+    {
+        auto s = get_session();
+        s.exec("DROP INDEX ix_sales_created_at");
+        s.exec("CREATE INDEX ix_sales_created_at ON sales (created_at, id)");
+        s.exec("DROP INDEX ix_returns_created_at");
+        s.exec("CREATE INDEX ix_returns_created_at ON returns (created_at)");
+        s.commit();
+    }
+    init_db();
+    auto s = get_session();
+    // Any sort left in a plan would be one no index can spare.
+    s.exec("SET enable_sort = off");
+    s.exec("SET enable_seqscan = off");
+    const auto plan_of = [&](const std::string &sql) {
+        auto st = s.prepare("EXPLAIN " + sql);
+        std::string plan;
+        while (st.executeStep())
+            plan += st.getColumn(0).getString() + "\n";
+        return plan;
+    };
+    for (const std::string sql : {
+             "SELECT id FROM sales WHERE created_at >= '2026-01-01' AND created_at < '2026-02-01' "
+             "ORDER BY created_at NULLS FIRST, id",
+             "SELECT id FROM sales WHERE invoice_no LIKE '%7%' "
+             "ORDER BY created_at DESC NULLS LAST, id DESC LIMIT 30",
+             "SELECT id FROM returns WHERE created_at >= '2026-01-01' AND created_at < '2026-02-01' "
+             "ORDER BY created_at DESC NULLS LAST, id DESC"}) {
+        const std::string plan = plan_of(sql);
+        EXPECT_EQ(plan.find("Sort"), std::string::npos) << sql << "\n" << plan;
+        EXPECT_NE(plan.find("Index"), std::string::npos) << sql << "\n" << plan;
+    }
+    s.exec("RESET enable_sort");
+    s.exec("RESET enable_seqscan");
 }
 
 } // namespace
