@@ -50,7 +50,7 @@ std::vector<HeldSaleSummary> list_held_sales()
     auto st = s.prepare("SELECT h.id, h.label, u.name, h.created_at, "
                         "(SELECT COUNT(*) FROM held_sale_items i WHERE i.held_sale_id = h.id) "
                         "FROM held_sales h LEFT JOIN users u ON u.id = h.cashier_id "
-                        "ORDER BY h.created_at DESC, h.id DESC");
+                        "ORDER BY h.created_at DESC NULLS LAST, h.id DESC");
     std::vector<HeldSaleSummary> out;
     while (st.executeStep()) {
         HeldSaleSummary row;

@@ -182,6 +182,20 @@ TEST_F(SaleLookup, NextInvoiceCountsEverySale)
     EXPECT_EQ(count_sales().count, 4);
 }
 
+// Newest first, and a held sale without a time (written elsewhere) after every timed one: the
+// same list on pos.db and on a server, whose own order would put it first.
+TEST_F(SaleLookup, HeldSalesListNewestFirstWithAnUntimedOneLast)
+{
+    exec_elsewhere("INSERT INTO held_sales (id, label, created_at) VALUES "
+                   "(1, 'older', '2026-03-01 09:00:00.000000'), (2, 'untimed', NULL), "
+                   "(3, 'newer', '2026-03-02 09:00:00.000000'), "
+                   "(4, 'same time', '2026-03-02 09:00:00.000000')");
+    std::vector<QString> labels;
+    for (const HeldSaleSummary &h : list_held_sales())
+        labels.push_back(h.label.value_or(QString()));
+    EXPECT_EQ(labels, (std::vector<QString>{u"same time"_s, u"newer"_s, u"older"_s, u"untimed"_s}));
+}
+
 TEST(HeldAtText, ShowsStoredTimeToTheMinute)
 {
     EXPECT_EQ(held_at_text(u"2025-03-14 09:30:05.123456"_s), u"2025-03-14 09:30"_s);
