@@ -499,7 +499,8 @@ std::vector<SalesReturnRow> sales_returns(const Range &range)
         "FROM returns r LEFT JOIN sales s ON s.id = r.sale_id "
         "LEFT JOIN sale_items si ON si.id = r.sale_item_id "
         "LEFT JOIN products p ON p.id = r.product_id LEFT JOIN users u ON u.id = r.created_by_id "
-        "WHERE r.created_at >= ?1 AND r.created_at < ?2 ORDER BY r.created_at DESC NULLS LAST, r.id DESC",
+        "WHERE r.created_at >= ?1 AND r.created_at < ?2 "
+        "ORDER BY r.created_at DESC NULLS LAST, r.id DESC",
         range,
         [](const Statement &st) {
             SalesReturnRow r;
