@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>

@@ -153,12 +153,14 @@ bool has_index(Session &s, const std::string &index)
     return dbmap::scalar<int64_t>(s, sql, index).has_value();
 }
 
-// Whether the server's index of that name is on the columns, in the order, it would be made on.
-bool index_is_on(Session &s, const SecondaryIndex &ix)
+// On a server, whether an index of that name exists on other columns, or in another order,
+// than it would be made on now.
+bool index_made_otherwise(Session &s, const SecondaryIndex &ix)
 {
     const std::string sql = std::string("SELECT pg_get_indexdef(") + SERVER_RELATION + ")";
-    const QString made = dbmap::scalar<QString>(s, sql, ix.name()).value_or(QString());
-    return made.endsWith(QString::fromStdString(" USING btree (" + ix.columns(true) + ")"));
+    const auto made = dbmap::scalar<QString>(s, sql, ix.name());
+    return made && !made->endsWith(QString::fromStdString(" USING btree (" +
+                                                          ix.columns(true) + ")"));
 }
 
 // The layout's version: PRAGMA user_version in a file, a one-row table on a server.
@@ -272,7 +274,7 @@ void init_db()
         if (!has_column(s, ix.table, ix.column))
             continue;
         // A server's index made by an earlier build in another order is made again.
-        if (shared_engine() && has_index(s, ix.name()) && !index_is_on(s, ix))
+        if (shared_engine() && index_made_otherwise(s, ix))
             s.exec("DROP INDEX " + ix.name());
         s.exec(ix.create_sql(shared_engine()));
     }
