@@ -153,6 +153,8 @@ std::vector<ShiftFigures> read_figures(const std::string &picked, const Args &..
         index.emplace(f.shift.id, out.size());
         out.push_back(std::move(f));
     }
+    if (out.empty())
+        return out; // nothing for the returns, movements, rates and events to add to
     auto returns = s.prepare(returns_sql(picked));
     dbmap::bind_all(returns, args...);
     while (returns.executeStep()) {

@@ -1,6 +1,7 @@
 #include "services/reports/reports.h"
 
 #include "core/byte_order.h"
+#include "core/database/change_notes.h"
 #include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
@@ -115,22 +116,22 @@ std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, P
 
 // Per product sold in the range. The lines of the counted sales are summed in one pass in the
 // order the database reads them (the same sums, in the same order, as SUM() over the join), then
-// the products sold are named from one read of the catalogue, and sorted here: grouping and
-// ordering a year of lines inside the database takes several times as long. With `per_day`, the
-// same lines' totals and costs are also added to their days.
+// the products sold are named from the kept catalogue (see product_list.h), and sorted here:
+// grouping and ordering a year of lines inside the database takes several times as long, and
+// reading the catalogue again for its names and costs as long as summing a month of lines. With
+// `per_day`, the same lines' totals and costs are also added to their days.
 std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
                                         report_chart::PerDay *per_day = nullptr)
 {
-    // What each line adds to, apart from what only the products sold need: the sums of a year of
-    // lines land at random product ids, and kept small they stay in the processor's cache.
+    // What a line adds to, with what its day's cost of goods needs, side by side: the lines land
+    // at random product ids, and one small record per id costs one look into memory per line.
     struct Totals {
         double qty = 0, revenue = 0;
         int64_t lines = 0;
-    };
-    struct Product {
-        std::string name; // UTF-8, compared bytewise like the database's text order
         double cost_price = 0;
     };
+    // Brought up to date before the session: it reads only the products changed since.
+    const std::vector<KeptProduct> &kept = kept_products();
     auto s = get_read_session();
     // Product ids are the catalogue's row ids: the totals sit in a table indexed by them, so a
     // year of lines costs no hashing. A line naming an id above the largest has no product.
@@ -139,25 +140,23 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
         return product_sales_sparse(s, range, order, per_day);
     const auto size = static_cast<std::size_t>(max_id) + 1;
     std::vector<Totals> sold(size);
-    // A day's cost of goods needs each line's cost as the line goes by: then the catalogue is
-    // read first, once, by product id. Otherwise only the products sold are read, afterwards.
-    std::vector<Product> catalogue;
-    std::vector<bool> listed;
-    const auto read_products = [&](const std::function<bool(int64_t)> &wanted,
-                                   const std::function<void(int64_t, Product)> &keep) {
-        RawQuery products(s, "SELECT id, name, cost_price FROM products");
-        while (products.step())
-            if (const int64_t id = products.int64(0); id > 0 && id <= max_id && wanted(id))
-                keep(id, Product{std::string(products.text(1)), products.real(2)});
+    // Each product's name (UTF-8, compared bytewise like the database's text order); none for an
+    // id the kept catalogue does not hold.
+    std::vector<const std::string *> names(size, nullptr);
+    for (const KeptProduct &p : kept)
+        if (p.id > 0 && p.id <= max_id) {
+            const auto at = static_cast<std::size_t>(p.id);
+            names[at] = &p.name;
+            sold[at].cost_price = p.cost_price;
+        }
+    // A line of a product the kept catalogue does not hold (saved by another till a moment ago,
+    // or gone): added to its day once the product is read, if it still exists.
+    struct Unlisted {
+        int64_t id;
+        int day;
+        double qty, revenue;
     };
-    if (per_day) {
-        catalogue.resize(size);
-        listed.assign(size, false);
-        read_products([](int64_t) { return true; }, [&](int64_t id, Product p) {
-            listed[static_cast<std::size_t>(id)] = true;
-            catalogue[static_cast<std::size_t>(id)] = std::move(p);
-        });
-    }
+    std::vector<Unlisted> unlisted;
     bool any = false;
     {
         // Where the lines are also added to their days, each line's sale; the sales' days are
@@ -190,69 +189,97 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
             t.revenue += revenue;
             ++t.lines;
             any = true;
-            if (per_day && listed[static_cast<std::size_t>(id)]) {
+            if (per_day) {
                 if (const int64_t sale = lines.int64(3); sale != last_sale) {
                     last_sale = sale;
                     const auto at = std::lower_bound(sale_days.begin(), sale_days.end(),
                                                      std::pair<int64_t, int>(sale, INT_MIN));
                     day = at != sale_days.end() && at->first == sale ? at->second : -1;
                 }
+                if (!names[static_cast<std::size_t>(id)]) {
+                    unlisted.push_back({id, day, qty, revenue});
+                    continue;
+                }
                 per_day->add_at(day, LINE_REVENUE, revenue);
-                per_day->add_at(day, LINE_COGS,
-                                qty * catalogue[static_cast<std::size_t>(id)].cost_price);
+                per_day->add_at(day, LINE_COGS, qty * t.cost_price);
             }
         }
     }
     if (!any)
         return {};
-    std::vector<std::pair<int64_t, Product>> rows;
-    const auto was_sold = [&](int64_t id) { return sold[static_cast<std::size_t>(id)].lines > 0; };
-    if (per_day) {
-        for (int64_t id = 1; id <= max_id; ++id)
-            if (listed[static_cast<std::size_t>(id)] && was_sold(id))
-                rows.emplace_back(id, std::move(catalogue[static_cast<std::size_t>(id)]));
-    } else {
-        read_products(was_sold, [&](int64_t id, Product p) { rows.emplace_back(id, std::move(p)); });
+    // The products sold that the kept catalogue does not hold, read now; a product that no
+    // longer exists joins no line.
+    std::vector<int64_t> missing;
+    std::size_t sold_count = 0;
+    for (std::size_t id = 1; id < size; ++id)
+        if (sold[id].lines > 0) {
+            ++sold_count;
+            if (!names[id])
+                missing.push_back(static_cast<int64_t>(id));
+        }
+    std::vector<std::string> missing_names;
+    missing_names.reserve(missing.size()); // the names pointed at stay where they are
+    if (!missing.empty()) {
+        const std::string sql =
+            "SELECT id, name, cost_price FROM products WHERE id " + in_list(missing);
+        RawQuery products(s, sql.c_str());
+        while (products.step()) {
+            const int64_t id = products.int64(0);
+            if (id <= 0 || id > max_id || missing_names.size() == missing.size())
+                continue;
+            missing_names.emplace_back(products.text(1));
+            names[static_cast<std::size_t>(id)] = &missing_names.back();
+            sold[static_cast<std::size_t>(id)].cost_price = products.real(2);
+        }
+        if (per_day)
+            for (const Unlisted &u : unlisted)
+                if (names[static_cast<std::size_t>(u.id)]) {
+                    per_day->add_at(u.day, LINE_REVENUE, u.revenue);
+                    per_day->add_at(u.day, LINE_COGS,
+                                    u.qty * sold[static_cast<std::size_t>(u.id)].cost_price);
+                }
     }
-    // Sorted by the sum, then by name (the sums tie often: many products sell one or two), then
-    // by id. Each row's key carries its sum and its name's first eight bytes as a big-endian
-    // number, so most ties are decided without reading the names.
+    // The rows, made in id order (the kept catalogue's order: its names are read in sequence),
+    // then sorted by the sum, then by name (the sums tie often: many products sell one or two),
+    // then by id. Each row's key carries its sum and its name's first eight bytes as a
+    // big-endian number, so most ties are decided without reading the names.
     const bool by_qty = order == ProductOrder::BY_QTY;
+    std::vector<ProductSales> rows;
     struct Key {
         double sum;
         uint64_t head;
         uint32_t row;
     };
-    std::vector<Key> keys(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Totals &t = sold[static_cast<std::size_t>(rows[i].first)];
-        keys[i] = {by_qty ? t.qty : t.revenue, byte_order_head(rows[i].second.name),
-                   static_cast<uint32_t>(i)};
+    std::vector<Key> keys;
+    rows.reserve(sold_count);
+    keys.reserve(sold_count);
+    for (std::size_t id = 1; id < size; ++id) {
+        const Totals &t = sold[id];
+        const std::string *name = names[id];
+        if (t.lines == 0 || !name)
+            continue;
+        keys.push_back({by_qty ? t.qty : t.revenue, byte_order_head(*name),
+                        static_cast<uint32_t>(rows.size())});
+        rows.push_back({static_cast<int64_t>(id),
+                        QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size())),
+                        t.qty, t.revenue, t.lines, t.cost_price});
     }
     std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
         if (a.sum != b.sum)
             return a.sum > b.sum;
         if (a.head != b.head)
             return a.head < b.head;
-        const auto &ra = rows[a.row], &rb = rows[b.row];
-        if (const int c = ra.second.name.compare(rb.second.name); c != 0)
+        const int64_t ida = rows[a.row].product_id, idb = rows[b.row].product_id;
+        if (const int c = names[static_cast<std::size_t>(ida)]->compare(
+                *names[static_cast<std::size_t>(idb)]);
+            c != 0)
             return c < 0;
-        return ra.first < rb.first;
+        return ida < idb;
     });
     std::vector<ProductSales> out;
     out.reserve(rows.size());
-    for (const Key &k : keys) {
-        const auto &[id, product] = rows[k.row];
-        const Totals &t = sold[static_cast<std::size_t>(id)];
-        ProductSales r;
-        r.product_id = id;
-        r.name = QString::fromUtf8(product.name.data(), static_cast<qsizetype>(product.name.size()));
-        r.qty = t.qty;
-        r.revenue = t.revenue;
-        r.line_count = t.lines;
-        r.cost_price = product.cost_price;
-        out.push_back(std::move(r));
-    }
+    for (const Key &k : keys)
+        out.push_back(std::move(rows[k.row]));
     return out;
 }
 

@@ -161,6 +161,59 @@ TEST_F(ReportsService, PerProductTotalsWithIdsFarApart)
     EXPECT_EQ(by_qty.size(), 6u);
 }
 
+// The products' names and costs come from the kept catalogue: a product renamed or re-costed
+// since the last report, here or by another program (or till), shows as a fresh read shows it,
+// in the table and in the days' cost of goods.
+TEST_F(ReportsService, PerProductTotalsFollowTheCatalogueChangedSinceTheLastRun)
+{
+    const Seeded ids = seed_day();
+    const auto cogs = [this] {
+        const auto pl = reports::profit_loss(DAY);
+        double sum = 0;
+        for (double day : pl.per_day.sums(reports::LINE_COGS))
+            sum += day;
+        return sum;
+    };
+    const auto cogs_by_sql = [this] {
+        auto s = get_session();
+        return dbmap::scalar<double>(
+                   s, "SELECT SUM(si.qty * COALESCE(p.cost_price, 0)) FROM sales s "
+                      "JOIN sale_items si ON si.sale_id = s.id JOIN products p ON "
+                      "p.id = si.product_id WHERE s.created_at >= ?1 AND s.created_at < ?2 "
+                      "AND s.payment_status = 'paid'",
+                   DAY.start, DAY.end_exclusive)
+            .value_or(0.0);
+    };
+    EXPECT_NEAR(cogs(), cogs_by_sql(), 1e-9);
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"here", [&] {
+             auto s = get_session();
+             s.exec("UPDATE products SET name = 'Aardvark', cost_price = 7 WHERE id = " +
+                    std::to_string(ids.zebra2));
+             s.commit();
+         }},
+        {"elsewhere", [&] {
+             exec_elsewhere("UPDATE products SET name = 'Ému', cost_price = 0.25 WHERE id = " +
+                            std::to_string(ids.apple));
+         }},
+    };
+    for (const auto &[where, change] : changes) {
+        SCOPED_TRACE(where);
+        change();
+        expect_same(reports::top_products(DAY), grouped(DAY, "3 DESC, p.name, p.id"));
+        expect_same(reports::profit_loss(DAY).products, grouped(DAY, "4 DESC, p.name, p.id"));
+        EXPECT_NEAR(cogs(), cogs_by_sql(), 1e-9);
+    }
+    const auto rows = reports::profit_loss(DAY).products;
+    const auto named = [&](int64_t id) {
+        return std::find_if(rows.begin(), rows.end(),
+                            [&](const auto &r) { return r.product_id == id; });
+    };
+    EXPECT_EQ(named(ids.zebra2)->name, u"Aardvark"_s);
+    EXPECT_EQ(named(ids.zebra2)->cost_price, 7.0);
+    EXPECT_EQ(named(ids.apple)->name, u"Ému"_s);
+}
+
 // Collects the text of every statement run on the connection while it lives.
 class StatementLog
 {
