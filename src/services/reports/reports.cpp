@@ -77,6 +77,41 @@ void bind_counted(RawQuery &q, const Range &range)
     q.bind(3, PAID);
 }
 
+// The name of each product id, as a join with the products would give it: from the kept
+// catalogue (`kept`, brought up to date before the session `s` began), and for an id it does not
+// hold (a product saved by another till a moment ago) from the database in that session; no name
+// (a null text) for no id or a product that no longer exists.
+std::vector<QString> product_names(Session &s, const std::vector<KeptProduct> &kept,
+                                   const std::vector<std::optional<int64_t>> &ids)
+{
+    std::vector<QString> names(ids.size());
+    std::vector<std::size_t> unheld;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i])
+            continue;
+        const auto at = std::lower_bound(kept.begin(), kept.end(), *ids[i],
+                                         [](const KeptProduct &p, int64_t id) { return p.id < id; });
+        if (at != kept.end() && at->id == *ids[i])
+            names[i] = QString::fromUtf8(at->name.data(), static_cast<qsizetype>(at->name.size()));
+        else
+            unheld.push_back(i);
+    }
+    if (unheld.empty())
+        return names;
+    std::vector<int64_t> wanted;
+    for (std::size_t i : unheld)
+        wanted.push_back(*ids[i]);
+    std::unordered_map<int64_t, QString> found;
+    const std::string sql = "SELECT id, name FROM products WHERE id " + in_list(wanted);
+    RawQuery products(s, sql.c_str());
+    while (products.step())
+        found.emplace(products.int64(0), products.qtext(1));
+    for (std::size_t i : unheld)
+        if (const auto f = found.find(*ids[i]); f != found.end())
+            names[i] = f->second;
+    return names;
+}
+
 // The same totals grouped and ordered by the database, for a catalogue whose ids are too far
 // apart to index by.
 std::vector<ProductSales> product_sales_sparse(Session &s, const Range &range, ProductOrder order,
@@ -519,29 +554,38 @@ void for_each_stock_value(const std::function<void(const StockValueBytes &)> &vi
 
 std::vector<SalesReturnRow> sales_returns(const Range &range)
 {
-    return run<SalesReturnRow>(
-        "SELECT s.id, s.invoice_no, p.name, r.qty, "
+    // The returned products are named from the kept catalogue, brought up to date before the
+    // session (see product_names): a look-up per row in memory rather than in the database.
+    const std::vector<KeptProduct> &kept = kept_products();
+    auto s = get_read_session();
+    auto st = s.prepare(
+        "SELECT s.id, s.invoice_no, r.product_id, r.qty, "
         "CASE WHEN r.sale_item_id IS NULL THEN 0 ELSE r.qty * COALESCE(si.unit_price, 0) END, "
         "r.restocked, u.name, r.created_at "
         "FROM returns r LEFT JOIN sales s ON s.id = r.sale_id "
         "LEFT JOIN sale_items si ON si.id = r.sale_item_id "
-        "LEFT JOIN products p ON p.id = r.product_id LEFT JOIN users u ON u.id = r.created_by_id "
+        "LEFT JOIN users u ON u.id = r.created_by_id "
         "WHERE r.created_at >= ?1 AND r.created_at < ?2 "
-        "ORDER BY r.created_at DESC NULLS LAST, r.id DESC",
-        range,
-        [](const Statement &st) {
-            SalesReturnRow r;
-            r.sale_id = optional_at<int64_t>(st, 0);
-            r.invoice_no = text_at(st, 1);
-            r.product_name = text_at(st, 2);
-            r.qty = st.getColumn(3).getDouble();
-            r.value = st.getColumn(4).getDouble();
-            r.restocked = value_or<bool>(st, 5, false);
-            r.processed_by = text_at(st, 6);
-            r.created_at = text_at(st, 7);
-            return r;
-        },
-        false);
+        "ORDER BY r.created_at DESC NULLS LAST, r.id DESC");
+    dbmap::bind_all(st, range.start, range.end_exclusive);
+    std::vector<SalesReturnRow> rows;
+    std::vector<std::optional<int64_t>> products;
+    while (st.executeStep()) {
+        SalesReturnRow r;
+        r.sale_id = optional_at<int64_t>(st, 0);
+        r.invoice_no = text_at(st, 1);
+        products.push_back(optional_at<int64_t>(st, 2));
+        r.qty = st.getColumn(3).getDouble();
+        r.value = st.getColumn(4).getDouble();
+        r.restocked = value_or<bool>(st, 5, false);
+        r.processed_by = text_at(st, 6);
+        r.created_at = text_at(st, 7);
+        rows.push_back(std::move(r));
+    }
+    std::vector<QString> names = product_names(s, kept, products);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].product_name = std::move(names[i]);
+    return rows;
 }
 
 std::vector<PurchaseOrderRow> purchase_orders(const Range &range)

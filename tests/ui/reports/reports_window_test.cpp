@@ -330,6 +330,21 @@ TEST_F(ReportsWindowTest, SalesReturnsValuedAtTheBasePrice)
     Q_EMIT table->clicked(table->currentIndex());
     ASSERT_EQ(prompts.of_kind(u"exec"_s).size(), 1u);
     EXPECT_EQ(prompts.last().title, u"Invoice Detail"_s);
+
+    // Products are named as they are now: renamed by another program (or till) since the tab
+    // last ran, gone, or never named.
+    const int64_t gone = add_product_row(u"Gone"_s);
+    add_return_row({}, {}, gone, 1, false, {}, stamp(today, u"14:00:00"_s));
+    delete_product_row(gone);
+    add_return_row({}, {}, {}, 1, false, {}, stamp(today, u"15:00:00"_s));
+    exec_elsewhere("UPDATE products SET name = 'Widget <b>Mk 2</b>' WHERE id = " +
+                   std::to_string(widget));
+    press_run(w, ReportsWindow::SALES_RETURNS);
+    ASSERT_EQ(rows(w, ReportsWindow::SALES_RETURNS), 5);
+    EXPECT_EQ(row(w, ReportsWindow::SALES_RETURNS, 0)[1], QString());
+    EXPECT_EQ(row(w, ReportsWindow::SALES_RETURNS, 1)[1], QString());
+    for (int r = 2; r < 5; ++r)
+        EXPECT_EQ(row(w, ReportsWindow::SALES_RETURNS, r)[1], u"Widget <b>Mk 2</b>"_s) << r;
 }
 
 TEST_F(ReportsWindowTest, PurchaseReportAndPurchaseReturns)
