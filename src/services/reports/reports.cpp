@@ -8,7 +8,10 @@
 #include "services/product_list.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -163,7 +166,7 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
     struct Totals {
         double qty = 0, revenue = 0;
         int64_t lines = 0;
-        double cost_price = 0;
+        double cost_price = std::numeric_limits<double>::quiet_NaN(); // NaN: not in the catalogue
     };
     // Brought up to date before the session: it reads only the products changed since.
     const std::vector<KeptProduct> &kept = kept_products();
@@ -212,31 +215,45 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
         int day = -1;
         RawQuery lines(s, per_day ? LINES_OF_COUNTED_SALES(", s.id") : LINES_OF_COUNTED_SALES(""));
         bind_counted(lines, range);
-        while (lines.step()) {
-            // A null id reads as 0 and a null quantity or total as 0.0.
-            const int64_t id = lines.int64(0);
-            if (id <= 0 || id > max_id)
-                continue; // no product to join
-            Totals &t = sold[static_cast<std::size_t>(id)];
-            const double qty = lines.real(1);
-            const double revenue = lines.real(2);
-            t.qty += qty;
-            t.revenue += revenue;
-            ++t.lines;
-            any = true;
-            if (per_day) {
-                if (const int64_t sale = lines.int64(3); sale != last_sale) {
-                    last_sale = sale;
+        // The lines are taken a few dozen at a time, their products' records fetched into the
+        // processor's cache together, then added in the order read: one line at a time, each
+        // record would be waited for alone.
+        struct Line {
+            int64_t id, sale;
+            double qty, revenue;
+        };
+        std::array<Line, 32> batch;
+        for (bool more = true; more;) {
+            std::size_t taken = 0;
+            while (taken < batch.size() && (more = lines.step())) {
+                // A null id reads as 0 and a null quantity or total as 0.0.
+                const int64_t id = lines.int64(0);
+                if (id <= 0 || id > max_id)
+                    continue; // no product to join
+                batch[taken++] = {id, per_day ? lines.int64(3) : 0, lines.real(1), lines.real(2)};
+                __builtin_prefetch(&sold[static_cast<std::size_t>(id)], 1);
+            }
+            for (std::size_t i = 0; i < taken; ++i) {
+                const Line &line = batch[i];
+                Totals &t = sold[static_cast<std::size_t>(line.id)];
+                t.qty += line.qty;
+                t.revenue += line.revenue;
+                ++t.lines;
+                any = true;
+                if (!per_day)
+                    continue;
+                if (line.sale != last_sale) {
+                    last_sale = line.sale;
                     const auto at = std::lower_bound(sale_days.begin(), sale_days.end(),
-                                                     std::pair<int64_t, int>(sale, INT_MIN));
-                    day = at != sale_days.end() && at->first == sale ? at->second : -1;
+                                                     std::pair<int64_t, int>(line.sale, INT_MIN));
+                    day = at != sale_days.end() && at->first == line.sale ? at->second : -1;
                 }
-                if (!names[static_cast<std::size_t>(id)]) {
-                    unlisted.push_back({id, day, qty, revenue});
+                if (std::isnan(t.cost_price)) { // not in the kept catalogue
+                    unlisted.push_back({line.id, day, line.qty, line.revenue});
                     continue;
                 }
-                per_day->add_at(day, LINE_REVENUE, revenue);
-                per_day->add_at(day, LINE_COGS, qty * t.cost_price);
+                per_day->add_at(day, LINE_REVENUE, line.revenue);
+                per_day->add_at(day, LINE_COGS, line.qty * t.cost_price);
             }
         }
     }
