@@ -80,6 +80,49 @@ void bind_counted(RawQuery &q, const Range &range)
     q.bind(3, PAID);
 }
 
+// The day of each sale of a range, by sale id. A shop's sale ids grow with its sales' times, so
+// a range's ids mostly fill a span of their own: then a table indexed by id answers at once.
+// Ids spread much wider than their number are sorted and searched instead.
+class SaleDays
+{
+public:
+    void add(int64_t sale, int day)
+    {
+        pairs_.emplace_back(sale, day);
+        low_ = std::min(low_, sale);
+        high_ = std::max(high_, sale);
+    }
+    void finish()
+    {
+        if (pairs_.empty())
+            return;
+        const auto span = static_cast<uint64_t>(high_) - static_cast<uint64_t>(low_) + 1;
+        if (span <= 4 * pairs_.size() + 1024) {
+            by_id_.assign(span, -1);
+            for (const auto &[sale, day] : pairs_)
+                by_id_[static_cast<std::size_t>(sale - low_)] = day;
+            pairs_ = {};
+        } else {
+            std::sort(pairs_.begin(), pairs_.end());
+        }
+    }
+    // -1 for a sale not in the range.
+    int day_of(int64_t sale) const
+    {
+        if (!by_id_.empty())
+            return sale >= low_ && sale <= high_ ? by_id_[static_cast<std::size_t>(sale - low_)]
+                                                 : -1;
+        const auto at =
+            std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<int64_t, int>(sale, INT_MIN));
+        return at != pairs_.end() && at->first == sale ? at->second : -1;
+    }
+
+private:
+    std::vector<std::pair<int64_t, int>> pairs_;
+    std::vector<int> by_id_;
+    int64_t low_ = std::numeric_limits<int64_t>::max(), high_ = std::numeric_limits<int64_t>::min();
+};
+
 // The name of each product id, as a join with the products would give it: from the kept
 // catalogue (`kept`, brought up to date before the session `s` began), and for an id it does not
 // hold (a product saved by another till a moment ago) from the database in that session; no name
@@ -92,8 +135,9 @@ std::vector<QString> product_names(Session &s, const std::vector<KeptProduct> &k
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (!ids[i])
             continue;
-        const auto at = std::lower_bound(kept.begin(), kept.end(), *ids[i],
-                                         [](const KeptProduct &p, int64_t id) { return p.id < id; });
+        const auto at =
+            std::lower_bound(kept.begin(), kept.end(), *ids[i],
+                             [](const KeptProduct &p, int64_t id) { return p.id < id; });
         if (at != kept.end() && at->id == *ids[i])
             names[i] = QString::fromUtf8(at->name.data(), static_cast<qsizetype>(at->name.size()));
         else
@@ -201,15 +245,15 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
         // read apart, once per sale: a column of the sale read on every line of the join would
         // make SQLite decode the sale's row again for each line. Every sale of the range is read
         // from the index of times alone (the join counts only the paid ones' lines).
-        std::vector<std::pair<int64_t, int>> sale_days;
+        SaleDays sale_days;
         if (per_day) {
             RawQuery sales(s, "SELECT id, created_at FROM sales WHERE created_at >= ?1 AND "
                               "created_at < ?2");
             sales.bind(1, range.start);
             sales.bind(2, range.end_exclusive);
             while (sales.step())
-                sale_days.emplace_back(sales.int64(0), per_day->index_of(sales.text(1)));
-            std::sort(sale_days.begin(), sale_days.end());
+                sale_days.add(sales.int64(0), per_day->index_of(sales.text(1)));
+            sale_days.finish();
         }
         int64_t last_sale = 0;
         int day = -1;
@@ -244,9 +288,7 @@ std::vector<ProductSales> product_sales(const Range &range, ProductOrder order,
                     continue;
                 if (line.sale != last_sale) {
                     last_sale = line.sale;
-                    const auto at = std::lower_bound(sale_days.begin(), sale_days.end(),
-                                                     std::pair<int64_t, int>(line.sale, INT_MIN));
-                    day = at != sale_days.end() && at->first == line.sale ? at->second : -1;
+                    day = sale_days.day_of(line.sale);
                 }
                 if (std::isnan(t.cost_price)) { // not in the kept catalogue
                     unlisted.push_back({line.id, day, line.qty, line.revenue});
@@ -452,8 +494,7 @@ TodayGlance today_glance(const QDate &today)
     const QDate week_ago = today.addDays(-7);
     const report_chart::PerDay days = sales_per_day(range_of(week_ago, today));
     auto day = [&](int i) {
-        return DayGlance{days.sums(GRAND_TOTAL)[std::size_t(i)],
-                         days.counts()[std::size_t(i)]};
+        return DayGlance{days.sums(GRAND_TOTAL)[std::size_t(i)], days.counts()[std::size_t(i)]};
     };
     return {day(days.days() - 1), day(0)};
 }
@@ -541,8 +582,7 @@ ProfitLoss profit_loss(const Range &range, bool per_day)
     ProfitLoss out;
     if (per_day)
         out.per_day = report_chart::PerDay(range.from, range.to, 2);
-    out.products =
-        product_sales(range, ProductOrder::BY_REVENUE, per_day ? &out.per_day : nullptr);
+    out.products = product_sales(range, ProductOrder::BY_REVENUE, per_day ? &out.per_day : nullptr);
     auto s = get_read_session();
     out.net_revenue = dbmap::scalar<double>(s,
                                             "SELECT COALESCE(SUM(COALESCE(s.grand_total, 0) - "

@@ -4,10 +4,10 @@
 #include "support/app_fixture.h"
 #include "support/report_data.h"
 
-#include "core/database/sqlite_connection.h"
 #include "core/database/mapper.h"
 #include "core/database/schema.h"
 #include "core/database/session.h"
+#include "core/database/sqlite_connection.h"
 #include "services/register/shifts.h"
 #include "services/reports/reports.h"
 
@@ -161,6 +161,44 @@ TEST_F(ReportsService, PerProductTotalsWithIdsFarApart)
     EXPECT_EQ(by_qty.size(), 6u);
 }
 
+// A day's sales are looked up by id for the chart: with sale ids far apart each line still adds
+// to its own day, as the join by time gives them.
+TEST_F(ReportsService, PerDayCostsWithSaleIdsFarApart)
+{
+    const Seeded ids = seed_day();
+    const reports::Range two_days = reports::range_of(QDate(2026, 3, 1), QDate(2026, 3, 2));
+    {
+        auto s = get_session();
+        s.exec("INSERT INTO sales (id, invoice_no, payment_status, created_at) VALUES "
+               "(700000000, 'FAR-1', 'paid', '2026-03-02 10:00:00.000000')");
+        auto line = s.prepare("INSERT INTO sale_items (sale_id, product_id, qty, unit_price, "
+                              "line_total) VALUES (700000000, ?, 2, 1, 2.5)");
+        dbmap::bind_all(line, ids.zebra);
+        line.exec();
+        s.commit();
+    }
+    const auto pl = reports::profit_loss(two_days);
+    for (const auto &[series, sql] : std::vector<std::pair<int, const char *>>{
+             {reports::LINE_REVENUE, "si.line_total"},
+             {reports::LINE_COGS, "si.qty * COALESCE(p.cost_price, 0)"}}) {
+        SCOPED_TRACE(series);
+        auto s = get_session();
+        auto st =
+            s.prepare(std::string("SELECT substr(s.created_at, 1, 10), SUM(") + sql +
+                      ") FROM sales s JOIN sale_items si ON si.sale_id = s.id JOIN products "
+                      "p ON p.id = si.product_id WHERE s.created_at >= ?1 AND "
+                      "s.created_at < ?2 AND s.payment_status = 'paid' GROUP BY 1 ORDER BY 1");
+        dbmap::bind_all(st, two_days.start, two_days.end_exclusive);
+        std::vector<double> want;
+        while (st.executeStep())
+            want.push_back(st.getColumn(1).getDouble());
+        const std::vector<double> &got = pl.per_day.sums(series);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t day = 0; day < got.size(); ++day)
+            EXPECT_NEAR(got[day], want[day], 1e-9) << day;
+    }
+}
+
 // The products' names and costs come from the kept catalogue: a product renamed or re-costed
 // since the last report, here or by another program (or till), shows as a fresh read shows it,
 // in the table and in the days' cost of goods.
@@ -177,22 +215,25 @@ TEST_F(ReportsService, PerProductTotalsFollowTheCatalogueChangedSinceTheLastRun)
     const auto cogs_by_sql = [this] {
         auto s = get_session();
         return dbmap::scalar<double>(
-                   s, "SELECT SUM(si.qty * COALESCE(p.cost_price, 0)) FROM sales s "
-                      "JOIN sale_items si ON si.sale_id = s.id JOIN products p ON "
-                      "p.id = si.product_id WHERE s.created_at >= ?1 AND s.created_at < ?2 "
-                      "AND s.payment_status = 'paid'",
+                   s,
+                   "SELECT SUM(si.qty * COALESCE(p.cost_price, 0)) FROM sales s "
+                   "JOIN sale_items si ON si.sale_id = s.id JOIN products p ON "
+                   "p.id = si.product_id WHERE s.created_at >= ?1 AND s.created_at < ?2 "
+                   "AND s.payment_status = 'paid'",
                    DAY.start, DAY.end_exclusive)
             .value_or(0.0);
     };
     EXPECT_NEAR(cogs(), cogs_by_sql(), 1e-9);
     const std::vector<std::pair<const char *, std::function<void()>>> changes = {
-        {"here", [&] {
+        {"here",
+         [&] {
              auto s = get_session();
              s.exec("UPDATE products SET name = 'Aardvark', cost_price = 7 WHERE id = " +
                     std::to_string(ids.zebra2));
              s.commit();
          }},
-        {"elsewhere", [&] {
+        {"elsewhere",
+         [&] {
              exec_elsewhere("UPDATE products SET name = 'Ému', cost_price = 0.25 WHERE id = " +
                             std::to_string(ids.apple));
          }},
@@ -335,13 +376,13 @@ TEST_F(ReportsService, OnAServerTimeOrderedReadsFollowTheIndexAsAnEarlierServers
             plan += st.getColumn(0).getString() + "\n";
         return plan;
     };
-    for (const std::string sql : {
-             "SELECT id FROM sales WHERE created_at >= '2026-01-01' AND created_at < '2026-02-01' "
-             "ORDER BY created_at NULLS FIRST, id",
-             "SELECT id FROM sales WHERE invoice_no LIKE '%7%' "
-             "ORDER BY created_at DESC NULLS LAST, id DESC LIMIT 30",
-             "SELECT id FROM returns WHERE created_at >= '2026-01-01' AND created_at < '2026-02-01' "
-             "ORDER BY created_at DESC NULLS LAST, id DESC"}) {
+    for (const std::string sql :
+         {"SELECT id FROM sales WHERE created_at >= '2026-01-01' AND created_at < '2026-02-01' "
+          "ORDER BY created_at NULLS FIRST, id",
+          "SELECT id FROM sales WHERE invoice_no LIKE '%7%' "
+          "ORDER BY created_at DESC NULLS LAST, id DESC LIMIT 30",
+          "SELECT id FROM returns WHERE created_at >= '2026-01-01' AND created_at < '2026-02-01' "
+          "ORDER BY created_at DESC NULLS LAST, id DESC"}) {
         const std::string plan = plan_of(sql);
         EXPECT_EQ(plan.find("Sort"), std::string::npos) << sql << "\n" << plan;
         EXPECT_NE(plan.find("Index"), std::string::npos) << sql << "\n" << plan;
