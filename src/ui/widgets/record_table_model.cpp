@@ -1,6 +1,7 @@
 #include "ui/widgets/record_table_model.h"
 
 #include "core/byte_order.h"
+#include "core/memory_pages.h"
 #include "core/number_chars.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@ void RecordRows::Bytes::reserve(std::size_t bytes)
         return;
     // Not zeroed: every byte below size_ is written before it is read.
     auto larger = std::make_unique_for_overwrite<char[]>(bytes);
+    advise_huge_pages(larger.get(), bytes);
     if (size_)
         std::memcpy(larger.get(), data_.get(), size_);
     data_ = std::move(larger);
@@ -46,6 +48,10 @@ void RecordRows::reserve(qsizetype rows, qsizetype chars_per_row)
     ids_.reserve(static_cast<std::size_t>(rows));
     cells_.reserve(cells);
     bytes_.reserve(static_cast<std::size_t>(rows * chars_per_row));
+    // Room made for a year's rows is written once, in order: in huge pages it costs a page fault
+    // per 2 MB rather than per 4 kB.
+    advise_huge_pages(ids_.data(), ids_.capacity() * sizeof(ids_[0]));
+    advise_huge_pages(cells_.data(), cells_.capacity() * sizeof(cells_[0]));
 }
 
 void RecordRows::pad_current_row()
@@ -97,7 +103,8 @@ RecordRows &RecordRows::add(std::initializer_list<QStringView> parts)
     return *this;
 }
 
-namespace {
+namespace
+{
 double value_before(const char *bytes, std::size_t end)
 {
     double value = 0;
