@@ -5,7 +5,8 @@
 //
 // The program's folder is the folder of its executable, so the executable is copied into the
 // shop's folder first. A generic Qt plugin (exit_after_login_paint) ends it after the login
-// window's first paint.
+// window's first paint; the minimal window loads the same plugin, so the harness costs both
+// sides alike.
 
 #include "bench_support.h"
 
@@ -40,6 +41,15 @@ void measure(benchmark::State &state, const QString &program, const QStringList 
     state.counters["measured_cpu_ms"] = cpu / double(std::max<int64_t>(runs, 1));
 }
 
+// The plugin that ends the program after the login window's first paint is loaded into both
+// sides, so that its own loading (and Qt's look through the folder of generic plugins) is in
+// both measures alike; the minimal window ends itself after its first paint.
+QStringList harness_env()
+{
+    return {u"QT_QPA_GENERIC_PLUGINS=exitafterloginpaint"_s,
+            u"QT_PLUGIN_PATH="_s + QString::fromUtf8(POS_BENCH_PLUGINS)};
+}
+
 QString program_in_shop()
 {
     const QString dir = open_shop(bench_shop());
@@ -59,19 +69,16 @@ QString program_in_shop()
 int main(int argc, char **argv)
 {
     return bench_main(argc, argv, [] {
-        benchmark::RegisterBenchmark(at_shop("BM_StartToLoginWindow").c_str(),
-                                     [](benchmark::State &state) {
-                                         measure(state, program_in_shop(),
-                                                 {u"QT_QPA_GENERIC_PLUGINS=exitafterloginpaint"_s,
-                                                  u"QT_PLUGIN_PATH="_s +
-                                                      QString::fromUtf8(POS_BENCH_PLUGINS)});
-                                     })
+        benchmark::RegisterBenchmark(
+            at_shop("BM_StartToLoginWindow").c_str(),
+            [](benchmark::State &state) { measure(state, program_in_shop(), harness_env()); })
             ->UseManualTime()
             ->Iterations(STARTS)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(at_shop("BM_MinimalQtWindow").c_str(),
                                      [](benchmark::State &state) {
-                                         measure(state, QString::fromUtf8(POS_MINIMAL_WINDOW), {});
+                                         measure(state, QString::fromUtf8(POS_MINIMAL_WINDOW),
+                                                 harness_env());
                                      })
             ->UseManualTime()
             ->Iterations(STARTS)

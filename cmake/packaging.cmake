@@ -59,12 +59,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_STRIP_FILES ON)
 # The shared libraries the program links, as Debian packages (dpkg-shlibdeps), and what it
 # loads at run time beyond them: Qt's platform plugins, the XLSX writer (opened with dlopen
-# when a report is exported), PostgreSQL's client library and the fonts the screens are drawn
-# with.
+# when a report is exported), the printing system's library (opened when the cash drawer is
+# opened), PostgreSQL's client library and the fonts the screens are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SQLite 3.35 is the first to give new ids through RETURNING. PostgreSQL's client library is
 # opened with dlopen by a till that shares a database server.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6charts6, libxlsxwriter4, fonts-dejavu-core, fonts-inter, libsqlite3-0 (>= 3.35), libpq5")
+    "qt6-qpa-plugins, libqt6charts6, libxlsxwriter4, fonts-dejavu-core, fonts-inter, libsqlite3-0 (>= 3.35), libcups2, libpq5")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)

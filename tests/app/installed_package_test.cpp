@@ -93,7 +93,7 @@ TEST_F(InstalledPackage, HoldsNoBuildFilesAndDependsOnRuntimePackagesOnly)
     for (const QString &needed :
          {u"libqt6widgets6"_s, u"libqt6printsupport6"_s, u"libc6"_s, u"libsqlite3-0"_s,
           u"libquazip1-qt6-1"_s, u"qt6-qpa-plugins"_s, u"libxlsxwriter4"_s, u"fonts-dejavu-core"_s,
-          u"libpq5"_s})
+          u"libpq5"_s, u"libcups2"_s})
         EXPECT_TRUE(packages.contains(needed))
             << needed.toStdString() << " in " << depends.out.toStdString();
     for (const QString &package : packages) {

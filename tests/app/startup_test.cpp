@@ -116,3 +116,20 @@ TEST(Startup, CreatesTheDatabaseBesideTheExecutableOnce)
     run_once(exe, elsewhere.path(), db_path);
     EXPECT_EQ(dump(db_path), before);
 }
+
+// The start of every till pays for every library the program links, before the login window
+// can show. The libraries only rare actions need are loaded when those actions run: the
+// printing system's (the cash drawer), the XLSX writer's (exports) and PostgreSQL's client (a
+// till sharing a server), each with the libraries it pulls in (TLS, Kerberos, zeroconf).
+TEST(Startup, LinksNoLibraryThatOnlyARareActionNeeds)
+{
+    QProcess ldd;
+    ldd.start(u"ldd"_s, {QString::fromUtf8(POS_EXECUTABLE_PATH)});
+    ASSERT_TRUE(ldd.waitForFinished(20000));
+    ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
+    const QString linked = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(linked.contains(u"libQt6Widgets.so"_s)) << linked.toStdString();
+    for (const QString &rare :
+         {u"libcups.so"_s, u"libxlsxwriter.so"_s, u"libpq.so"_s, u"libgnutls.so"_s})
+        EXPECT_FALSE(linked.contains(rare)) << rare.toStdString();
+}

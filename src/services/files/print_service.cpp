@@ -1,5 +1,7 @@
 #include "services/files/print_service.h"
 
+#include "services/files/cups_library.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QMarginsF>
@@ -12,8 +14,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <exception>
@@ -168,18 +168,24 @@ void print_receipt_text(const QString &text, const std::optional<QString> &print
 void open_cash_drawer(const std::optional<QString> &printer_name)
 {
     const QByteArray queue = chosen_printer(printer_name).printerName().toUtf8();
+    const CupsLibrary *cups = nullptr;
+    try {
+        cups = &cups_library();
+    } catch (const std::runtime_error &e) {
+        throw PrintError(QString::fromUtf8(e.what()));
+    }
     const char *const title = "Cash Drawer";
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title, 0, nullptr);
+    const int job = cups->createJob(CUPS_HTTP_DEFAULT, queue.constData(), title, 0, nullptr);
     if (job == 0)
         throw PrintError(JOB_START_FAILURE);
     // Raw: the queue hands the bytes to the printer as they are, without a filter.
-    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title,
-                                  CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE;
-    sent = sent && cupsWriteRequestData(CUPS_HTTP_DEFAULT, CASH_DRAWER_PULSE,
-                                        sizeof CASH_DRAWER_PULSE) == HTTP_STATUS_CONTINUE;
-    sent = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) == IPP_STATUS_OK && sent;
+    bool sent = cups->startDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title,
+                                    CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE;
+    sent = sent && cups->writeRequestData(CUPS_HTTP_DEFAULT, CASH_DRAWER_PULSE,
+                                          sizeof CASH_DRAWER_PULSE) == HTTP_STATUS_CONTINUE;
+    sent = cups->finishDocument(CUPS_HTTP_DEFAULT, queue.constData()) == IPP_STATUS_OK && sent;
     if (!sent) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        cups->cancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
         throw PrintError(JOB_START_FAILURE);
     }
 }
