@@ -1,10 +1,11 @@
 #include "core/database/libpq_library.h"
 
 #include "core/database/db_error.h"
+#include "core/loaded_library.h"
 
 #include <dlfcn.h>
 
-#include <string>
+#include <stdexcept>
 
 namespace
 {
@@ -12,60 +13,62 @@ namespace
 // SQLITE_CANTOPEN: the code of a database that cannot be reached at all.
 constexpr int CANNOT_OPEN = 14;
 
-template <class Fn> void bind(void *handle, Fn &slot, const char *name)
+LibpqLibrary load_library()
 {
-    void *symbol = dlsym(handle, name);
-    if (!symbol)
-        throw DbError(std::string("libpq lacks ") + name, CANNOT_OPEN, CANNOT_OPEN);
-    slot = reinterpret_cast<Fn>(symbol);
+    void *handle = loaded_library::open("libpq.so.5", RTLD_NOW | RTLD_LOCAL,
+                                        "Could not load PostgreSQL's client library");
+    const auto bind = [handle](auto &slot, const char *name) {
+        loaded_library::bind(handle, slot, name, "libpq");
+    };
+    LibpqLibrary lib{};
+    bind(lib.connectdb, "PQconnectdb");
+    bind(lib.status, "PQstatus");
+    bind(lib.errorMessage, "PQerrorMessage");
+    bind(lib.finish, "PQfinish");
+    bind(lib.reset, "PQreset");
+    bind(lib.exec, "PQexec");
+    bind(lib.execParams, "PQexecParams");
+    bind(lib.prepare, "PQprepare");
+    bind(lib.execPrepared, "PQexecPrepared");
+    bind(lib.resultStatus, "PQresultStatus");
+    bind(lib.resultErrorField, "PQresultErrorField");
+    bind(lib.resultErrorMessage, "PQresultErrorMessage");
+    bind(lib.clear, "PQclear");
+    bind(lib.ntuples, "PQntuples");
+    bind(lib.nfields, "PQnfields");
+    bind(lib.getvalue, "PQgetvalue");
+    bind(lib.getlength, "PQgetlength");
+    bind(lib.getisnull, "PQgetisnull");
+    bind(lib.cmdTuples, "PQcmdTuples");
+    bind(lib.cmdStatus, "PQcmdStatus");
+    bind(lib.transactionStatus, "PQtransactionStatus");
+    bind(lib.conninfoParse, "PQconninfoParse");
+    bind(lib.conninfoFree, "PQconninfoFree");
+    bind(lib.freemem, "PQfreemem");
+    bind(lib.setNoticeProcessor, "PQsetNoticeProcessor");
+    bind(lib.consumeInput, "PQconsumeInput");
+    bind(lib.notifies, "PQnotifies");
+    bind(lib.socket, "PQsocket");
+    bind(lib.putCopyData, "PQputCopyData");
+    bind(lib.putCopyEnd, "PQputCopyEnd");
+    bind(lib.getResult, "PQgetResult");
+    bind(lib.enterPipelineMode, "PQenterPipelineMode");
+    bind(lib.exitPipelineMode, "PQexitPipelineMode");
+    bind(lib.pipelineSync, "PQpipelineSync");
+    bind(lib.sendPrepare, "PQsendPrepare");
+    bind(lib.sendQueryPrepared, "PQsendQueryPrepared");
+    bind(lib.sendQueryParams, "PQsendQueryParams");
+    bind(lib.setSingleRowMode, "PQsetSingleRowMode");
+    return lib; // the handle stays open for the life of the program
 }
 
 LibpqLibrary load()
 {
-    void *handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        throw DbError(std::string("Could not load PostgreSQL's client library: ") + dlerror(),
-                      CANNOT_OPEN, CANNOT_OPEN);
-    LibpqLibrary lib{};
-    bind(handle, lib.connectdb, "PQconnectdb");
-    bind(handle, lib.status, "PQstatus");
-    bind(handle, lib.errorMessage, "PQerrorMessage");
-    bind(handle, lib.finish, "PQfinish");
-    bind(handle, lib.reset, "PQreset");
-    bind(handle, lib.exec, "PQexec");
-    bind(handle, lib.execParams, "PQexecParams");
-    bind(handle, lib.prepare, "PQprepare");
-    bind(handle, lib.execPrepared, "PQexecPrepared");
-    bind(handle, lib.resultStatus, "PQresultStatus");
-    bind(handle, lib.resultErrorField, "PQresultErrorField");
-    bind(handle, lib.resultErrorMessage, "PQresultErrorMessage");
-    bind(handle, lib.clear, "PQclear");
-    bind(handle, lib.ntuples, "PQntuples");
-    bind(handle, lib.nfields, "PQnfields");
-    bind(handle, lib.getvalue, "PQgetvalue");
-    bind(handle, lib.getlength, "PQgetlength");
-    bind(handle, lib.getisnull, "PQgetisnull");
-    bind(handle, lib.cmdTuples, "PQcmdTuples");
-    bind(handle, lib.cmdStatus, "PQcmdStatus");
-    bind(handle, lib.transactionStatus, "PQtransactionStatus");
-    bind(handle, lib.conninfoParse, "PQconninfoParse");
-    bind(handle, lib.conninfoFree, "PQconninfoFree");
-    bind(handle, lib.freemem, "PQfreemem");
-    bind(handle, lib.setNoticeProcessor, "PQsetNoticeProcessor");
-    bind(handle, lib.consumeInput, "PQconsumeInput");
-    bind(handle, lib.notifies, "PQnotifies");
-    bind(handle, lib.socket, "PQsocket");
-    bind(handle, lib.putCopyData, "PQputCopyData");
-    bind(handle, lib.putCopyEnd, "PQputCopyEnd");
-    bind(handle, lib.getResult, "PQgetResult");
-    bind(handle, lib.enterPipelineMode, "PQenterPipelineMode");
-    bind(handle, lib.exitPipelineMode, "PQexitPipelineMode");
-    bind(handle, lib.pipelineSync, "PQpipelineSync");
-    bind(handle, lib.sendPrepare, "PQsendPrepare");
-    bind(handle, lib.sendQueryPrepared, "PQsendQueryPrepared");
-    bind(handle, lib.sendQueryParams, "PQsendQueryParams");
-    bind(handle, lib.setSingleRowMode, "PQsetSingleRowMode");
-    return lib; // the handle stays open for the life of the program
+    try {
+        return load_library();
+    } catch (const std::runtime_error &e) {
+        throw DbError(e.what(), CANNOT_OPEN, CANNOT_OPEN);
+    }
 }
 
 } // namespace
