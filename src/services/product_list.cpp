@@ -1,8 +1,10 @@
 #include "services/product_list.h"
 
 #include "core/database/change_notes.h"
+#include "core/database/mapper.h"
 #include "core/database/raw_query.h"
 #include "core/database/session.h"
+#include "core/memory_pages.h"
 
 #include <algorithm>
 #include <iterator>
@@ -41,8 +43,15 @@ private:
                                 "sale_price, discount_percent, stock_qty, is_active, "
                                 "reorder_level FROM products" +
                                 where;
-        RawQuery q(s, sql.c_str());
         std::vector<KeptProduct> out;
+        // Room for the whole list first: grown as it is read, a list of 300,000 products would
+        // be moved a dozen times into ever larger fresh memory.
+        if (where.empty()) {
+            out.reserve(std::size_t(
+                dbmap::scalar<int64_t>(s, "SELECT COUNT(*) FROM products").value_or(0)));
+            advise_huge_pages(out.data(), out.capacity() * sizeof(KeptProduct));
+        }
+        RawQuery q(s, sql.c_str());
         while (q.step()) {
             KeptProduct e;
             e.id = q.int64(0);
