@@ -1,9 +1,10 @@
 // The Inventory screen on this run's shop (scripts/bench runs it on 10,000, 100,000 and 300,000
-// products): entering it until its products tab is painted, and reloading that tab, each beside
-// the same rows read by a bare sqlite3 statement.
+// products): entering it until its products tab is painted (the first time in a run, and
+// later), and reloading that tab, each beside the same rows read by a bare sqlite3 statement.
 
 #include "bench_support.h"
 
+#include "core/database/connection.h"
 #include "ui/catalogue/inventory_window.h"
 
 #include <QApplication>
@@ -32,14 +33,29 @@ std::unique_ptr<InventoryWindow> open_screen(const User &user)
     return window;
 }
 
-// Entering the screen: built (every tab loaded), shown, the products tab painted.
-void open_inventory(benchmark::State &state)
+// Entering the screen: built (every tab loaded), shown, the products tab painted. The products
+// tab is filled from the catalogue the program keeps in memory, read whole from the database the
+// first time a run needs it: `first` measures that first entry (the connection opened again
+// before each, so that the kept copy is read anew), the other measure every later entry (the
+// first one made before the timing).
+void enter(benchmark::State &state, bool first)
 {
     open_shop(bench_shop());
     const User admin = first_admin();
+    if (!first) {
+        open_screen(admin).reset();
+        QApplication::processEvents();
+    }
     int64_t rows = 0;
     ServerCpu server_cpu(state);
     for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            server_cpu.pause();
+            close_db_connection();
+            server_cpu.resume();
+            state.ResumeTiming();
+        }
         auto window = open_screen(admin);
         state.PauseTiming();
         server_cpu.pause();
@@ -52,6 +68,10 @@ void open_inventory(benchmark::State &state)
     if (rows != bench_shop().products)
         state.SkipWithError("the products tab does not list every product");
 }
+
+void open_inventory(benchmark::State &state) { enter(state, false); }
+
+void open_inventory_first(benchmark::State &state) { enter(state, true); }
 
 // Its limit: the rows of its four tabs read bare, and one paint of the same shown screen.
 void open_inventory_limit(benchmark::State &state)
@@ -103,6 +123,7 @@ int main(int argc, char **argv)
 {
     return bench_main(argc, argv, [] {
         add("BM_OpenInventory", open_inventory);
+        add("BM_OpenInventoryFirst", open_inventory_first);
         add("BM_OpenInventoryLimit", open_inventory_limit);
         add("BM_ReloadProducts", reload_products);
         add("BM_ReloadProductsLimit", reload_products_limit);

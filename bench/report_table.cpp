@@ -135,6 +135,8 @@ std::vector<Row> rows()
     // Inventory.
     ratio(u"Inventory: entering the screen, products tab painted, vs its rows bare + a paint"_s,
           at("BM_OpenInventory"), at("BM_OpenInventoryLimit"), 1.2);
+    ratio(u"Inventory: the first entry of a run (catalogue read whole) vs its rows bare + a paint"_s,
+          at("BM_OpenInventoryFirst"), at("BM_OpenInventoryLimit"), 1.2);
     ratio(u"Inventory: products tab reloaded and painted vs its rows bare + a paint"_s,
           at("BM_ReloadProducts"), at("BM_ReloadProductsLimit"), 1.2);
     growth_products(u"growth: entering Inventory, 10k / 100k / 300k products (n log n sort)"_s,
