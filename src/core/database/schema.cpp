@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <set>
+
 namespace {
 
 // A declared type as a server of another engine stores it with the same meaning: ids as 64-bit
@@ -123,15 +126,45 @@ bool shared_engine()
 // a question, and a start asks a few hundred.
 const char *const SERVER_RELATION = "to_regclass(quote_ident(current_schema()) || '.' || quote_ident(?1))";
 
-bool has_column(Session &s, const std::string &table, const std::string &column)
+// The columns of the tables asked about, each table's read once: a start asks whether each of a
+// few hundred columns exists. Kept for one pass over the layout; a column the pass adds is noted.
+class TableColumns
 {
-    const std::string sql = shared_engine()
-                                ? std::string("SELECT 1 FROM pg_attribute WHERE attrelid = ") +
-                                      SERVER_RELATION +
-                                      " AND attname = ?2 AND attnum > 0 AND NOT attisdropped"
-                                : "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2";
-    return dbmap::scalar<int64_t>(s, sql, table, column).has_value();
-}
+public:
+    explicit TableColumns(Session &s) : s_(s) {}
+
+    bool has(const std::string &table, const std::string &column)
+    {
+        auto it = columns_.find(table);
+        if (it == columns_.end())
+            it = columns_.emplace(table, read(table)).first;
+        return it->second.contains(column);
+    }
+
+    void added(const std::string &table, const std::string &column)
+    {
+        has(table, column); // the table's other columns are known first
+        columns_[table].insert(column);
+    }
+
+private:
+    std::set<std::string> read(const std::string &table)
+    {
+        const std::string sql =
+            shared_engine() ? std::string("SELECT attname FROM pg_attribute WHERE attrelid = ") +
+                                  SERVER_RELATION + " AND attnum > 0 AND NOT attisdropped"
+                            : "SELECT name FROM pragma_table_info(?1)";
+        std::set<std::string> names;
+        auto st = s_.prepare(sql);
+        st.bind(1, table);
+        while (st.executeStep())
+            names.insert(st.getColumn(0).getString());
+        return names;
+    }
+
+    Session &s_;
+    std::map<std::string, std::set<std::string>> columns_;
+};
 
 bool has_table(Session &s, const std::string &table)
 {
@@ -184,15 +217,16 @@ void set_schema_version(Session &s, int version)
 
 // A table kept from an older program gains the columns this one writes, when they may be null
 // (a NOT NULL column cannot be added to rows that exist; none has been added since).
-void add_missing_columns(Session &s, const TableDdl &table)
+void add_missing_columns(Session &s, TableColumns &columns, const TableDdl &table)
 {
     for (const TableDdl::Column &c : table.columns) {
-        if (c.not_null || has_column(s, table.name, c.name))
+        if (c.not_null || columns.has(table.name, c.name))
             continue;
         std::string sql = "ALTER TABLE " + table.name + " ADD COLUMN " + c.name + " " + c.type;
         if (!c.references.empty() && !shared_engine())
             sql += " REFERENCES " + c.references + " (id)";
         s.exec(sql);
+        columns.added(table.name, c.name);
     }
 }
 
@@ -204,9 +238,10 @@ std::vector<SecondaryIndex> missing_secondary_indexes()
     if (shared_engine())
         return {};
     auto s = get_read_session();
+    TableColumns columns(s);
     std::vector<SecondaryIndex> missing;
     for (const SecondaryIndex &ix : secondary_indexes()) {
-        if (!has_index(s, ix.name()) && has_column(s, ix.table, ix.column))
+        if (!has_index(s, ix.name()) && columns.has(ix.table, ix.column))
             missing.push_back(ix);
     }
     return missing;
@@ -260,9 +295,10 @@ void create_shared_tables(Session &s)
 void init_db()
 {
     auto s = get_session();
+    TableColumns columns(s);
     for (const TableDdl &t : schema_ddl(db_engine().kind())) {
         if (has_table(s, t.name)) {
-            add_missing_columns(s, t);
+            add_missing_columns(s, columns, t);
             continue;
         }
         s.exec(t.create_table);
@@ -271,7 +307,7 @@ void init_db()
     }
     // Only where the column exists: a table kept from elsewhere with other columns stays usable.
     for (const SecondaryIndex &ix : secondary_indexes()) {
-        if (!has_column(s, ix.table, ix.column))
+        if (!columns.has(ix.table, ix.column))
             continue;
         // A server's index made by an earlier build in another order is made again.
         if (shared_engine() && index_made_otherwise(s, ix))
